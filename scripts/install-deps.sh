@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that a build needs and that are missing. Usage:
+#   scripts/install-deps.sh native|windows
+set -euo pipefail
+
+native=(cmake make g++ libgtest-dev libgmock-dev nlohmann-json3-dev libcli11-dev
+        libbenchmark-dev clang-format python3)
+windows=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32)
+
+case "${1:-native}" in
+  native) wanted=("${native[@]}") ;;
+  windows) wanted=("${windows[@]}") ;;
+  *) echo "usage: $0 native|windows" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+if [ "${1:-native}" = windows ] && ! dpkg --print-foreign-architectures | grep -q i386; then
+  $SUDO dpkg --add-architecture i386
+fi
+echo "Installing: ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2

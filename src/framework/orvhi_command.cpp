@@ -1,0 +1,84 @@
+#include "orvhi_command.h"
+
+#include "status.h"
+
+namespace vesk {
+
+void WriteRequestHeader(uint8_t* out, uint32_t code, uint32_t bodyLength) {
+  out[0] = 1;
+  out[1] = 1;
+  StoreU16(out + 2, 0);
+  StoreU32(out + 4, code);
+  StoreU32(out + 8, bodyLength);
+}
+
+ORVHICommand::ORVHICommand(VESK* t, Row row)
+    : VESKCommand(t, CatalogueRow(row).name, CatalogueRow(row).code,
+                  CatalogueRow(row).versionMask, CatalogueRow(row).platformMask,
+                  CatalogueRow(row).type),
+      entry_(CatalogueRow(row)) {}
+
+uint32_t ORVHICommand::GetResponseVersion(uint8_t* major, uint8_t* minor) {
+  if (StoredResponse() == nullptr || rawResponseLength < 2) return kStatusNothing;
+  if (major != nullptr) *major = StoredResponse()[0];
+  if (minor != nullptr) *minor = StoredResponse()[1];
+  return kStatusSuccess;
+}
+
+uint32_t ORVHICommand::CheckResponseHeader(uint32_t expectedCode, const uint8_t* response,
+                                           uint32_t capacity, uint32_t* received) {
+  WireReader r(response, capacity);
+  const uint32_t kept = *received;
+  const uint16_t reserved = r.U16(2);
+  const uint32_t code = r.U32(4);
+  const uint32_t length = r.U32(8);
+  if (!r.ok()) return kStatusMalformed;
+  *received = length + kHeaderSize;
+  if (kept != *received) return kStatusMalformed;
+  if (code != expectedCode) return kStatusMalformed;
+  if (reserved != 0) return kStatusMalformed;
+  return kStatusSuccess;
+}
+
+uint32_t ORVHICommand::RunRequest(const uint8_t* body) {
+  uint8_t request[64] = {};
+  const uint32_t length = entry_.requestLength;
+  if (length < kHeaderSize || length > sizeof(request)) return kStatusFailure;
+  const uint32_t bodyLength = length - kHeaderSize;
+  WriteRequestHeader(request, commandCode, bodyLength);
+  WireWriter(request, length).Bytes(kHeaderSize, body, bodyLength);
+
+  SecureBuffer response;
+  if (!response.Allocate(entry_.capacity)) return kStatusFailure;
+  return Run(request, length, response.data(), entry_.capacity);
+}
+
+uint32_t ORVHICommand::CheckFixedSize(const uint8_t* response, uint32_t capacity,
+                                      uint32_t* received) {
+  const uint32_t status = CheckResponseHeader(ResponseCode(), response, capacity, received);
+  if (status != kStatusSuccess) return status;
+  return *received == capacity ? kStatusSuccess : kStatusMalformed;
+}
+
+uint32_t ORVHICommand::CheckVariableSize(const uint8_t* response, uint32_t capacity,
+                                         uint32_t* received, const TailRule& rule) {
+  const uint32_t status = CheckResponseHeader(ResponseCode(), response, capacity, received);
+  if (status != kStatusSuccess) return status;
+  if (*received > capacity) return kStatusMalformed;
+  WireReader r(response, capacity);
+  if (r.U32(kStatusOffset) != 0) return kStatusSuccess;
+  const uint32_t count = rule.countWidth == 2 ? r.U16(rule.countOffset) : r.U32(rule.countOffset);
+  if (!r.ok()) return kStatusMalformed;
+  if (count > rule.maxCount) return rule.overCountStatus;
+  // The capacity is the size with the tail at its maximum: exactly the announced tail must
+  // have arrived.
+  const uint64_t missing = static_cast<uint64_t>(rule.maxCount - count) * rule.elementSize;
+  return static_cast<uint64_t>(capacity - *received) == missing ? kStatusSuccess
+                                                                : kStatusMalformed;
+}
+
+bool ORVHICommand::FormatStatus() {
+  return SetStatus(Stored().U32(kStatusOffset)) == kStatusSuccess;
+}
+
+}  // namespace vesk

@@ -1,0 +1,42 @@
+// Heap bytes for replies. Allocation never throws, and the bytes are wiped before they are
+// freed: replies carry account credentials and authorisation codes.
+#pragma once
+
+#include <cstdint>
+
+namespace vesk {
+
+// Overwrites memory in a way the optimiser may not drop.
+void WipeBytes(void* data, uint32_t size);
+
+class SecureBuffer {
+ public:
+  SecureBuffer() = default;
+  ~SecureBuffer() { Release(); }
+  SecureBuffer(const SecureBuffer&) = delete;
+  SecureBuffer& operator=(const SecureBuffer&) = delete;
+  SecureBuffer(SecureBuffer&& other) noexcept;
+  SecureBuffer& operator=(SecureBuffer&& other) noexcept;
+
+  // Replaces the contents with size zero bytes. False, with the buffer empty, when the
+  // memory cannot be had.
+  bool Allocate(uint32_t size);
+  // Wipes and frees; the buffer is empty afterwards.
+  void Release();
+
+  uint8_t* data() { return data_; }
+  const uint8_t* data() const { return data_; }
+  uint32_t size() const { return size_; }
+  bool empty() const { return data_ == nullptr; }
+
+ private:
+  uint8_t* data_ = nullptr;
+  uint32_t size_ = 0;
+};
+
+namespace testing {
+// Makes the n-th allocation from now (1 = the next) fail; 0 turns failures off.
+void FailNthAllocation(uint32_t n);
+}  // namespace testing
+
+}  // namespace vesk

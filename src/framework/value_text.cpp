@@ -1,0 +1,118 @@
+#include "value_text.h"
+
+#include <cstring>
+
+#include "wire.h"
+
+namespace vesk {
+
+ShortString ShortString::Read(const uint8_t* p) {
+  ShortString s;
+  s.length = LoadU16(p);
+  std::memcpy(s.characters, p + 2, kMaxCharacters);
+  return s;
+}
+
+FirmwareTime FirmwareTime::Read(const uint8_t* p) {
+  FirmwareTime t;
+  t.year = LoadU16(p);
+  t.month = LoadU16(p + 2);
+  t.dayOfWeek = LoadU16(p + 4);
+  t.day = LoadU16(p + 6);
+  t.hour = LoadU16(p + 8);
+  t.minute = LoadU16(p + 10);
+  t.second = LoadU16(p + 12);
+  return t;
+}
+
+std::string UIntToText(uint32_t value) {
+  char digits[10];
+  uint32_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  std::string text;
+  text.reserve(n);
+  while (n != 0) text.push_back(digits[--n]);
+  return text;
+}
+
+std::string BoolToText(uint32_t flag) { return flag != 0 ? "True" : "False"; }
+
+std::string ShortStringToText(const ShortString& s) {
+  const uint32_t length =
+      s.length < ShortString::kMaxCharacters ? s.length : ShortString::kMaxCharacters;
+  return FixedFieldText(s.characters, length);
+}
+
+std::string IPv4ToText(uint32_t address) {
+  return UIntToText(address >> 24) + "." + UIntToText((address >> 16) & 0xFF) + "." +
+         UIntToText((address >> 8) & 0xFF) + "." + UIntToText(address & 0xFF);
+}
+
+std::string TimeToText(const FirmwareTime& t) {
+  return UIntToText(t.hour) + ":" + UIntToText(t.minute) + ":" + UIntToText(t.second) + " " +
+         DayOfWeekText(t.dayOfWeek) + " " + UIntToText(t.day) + "." + UIntToText(t.month) + "." +
+         UIntToText(t.year);
+}
+
+std::string DayOfWeekText(uint16_t day) {
+  static const char* const kDays[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
+  return day < 7 ? kDays[day] : "";
+}
+
+std::string ByteToHex(uint8_t byte) {
+  static const char kDigits[] = "0123456789abcdef";
+  return std::string{kDigits[byte >> 4], kDigits[byte & 0x0F]};
+}
+
+std::string BytesToHex(const uint8_t* bytes, uint32_t count) {
+  std::string text;
+  if (count == 0) return text;
+  text.reserve(static_cast<size_t>(count) * 3);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i != 0) text.push_back(' ');
+    text += ByteToHex(bytes[i]);
+  }
+  return text;
+}
+
+std::string GuidToText(const uint8_t* bytes) {
+  std::string text;
+  text.reserve(36);
+  for (uint32_t i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+    text += ByteToHex(bytes[i]);
+  }
+  return text;
+}
+
+std::string UndefinedValueText(uint32_t value) {
+  return "Undefined Value (" + UIntToText(value) + ")";
+}
+
+bool HasNul(const char* characters, uint32_t size) {
+  if (characters == nullptr) return false;
+  for (uint32_t i = 0; i < size; ++i) {
+    if (characters[i] == '\0') return true;
+  }
+  return false;
+}
+
+std::string FixedFieldText(const uint8_t* field, uint32_t size) {
+  const void* nul = std::memchr(field, 0, size);
+  const uint32_t length =
+      nul != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - field) : size;
+  return std::string(reinterpret_cast<const char*>(field), length);
+}
+
+std::string PrefixedText(const uint8_t* characters, uint32_t n) {
+  return FixedFieldText(characters, n < 256 ? n : 256);
+}
+
+std::string EnumText(uint32_t value, const char* const* names, uint32_t count) {
+  return value < count ? std::string(names[value]) : UndefinedValueText(value);
+}
+
+}  // namespace vesk

@@ -1,0 +1,62 @@
+// How every response value is written in a result text. Formatters use only these, so a
+// kind of value looks the same in every command.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vesk {
+
+// A 16-bit length and 20 characters; the length should be at most 20.
+struct ShortString {
+  static constexpr uint32_t kWireSize = 22;
+  static constexpr uint32_t kMaxCharacters = 20;
+  uint16_t length = 0;
+  uint8_t characters[kMaxCharacters] = {};
+  // Reads the 22 wire bytes at p.
+  static ShortString Read(const uint8_t* p);
+};
+
+// Seven 16-bit fields: year, month, day of week (0 = Sunday), day, hour, minute, second.
+struct FirmwareTime {
+  static constexpr uint32_t kWireSize = 14;
+  uint16_t year = 0;
+  uint16_t month = 0;
+  uint16_t dayOfWeek = 0;
+  uint16_t day = 0;
+  uint16_t hour = 0;
+  uint16_t minute = 0;
+  uint16_t second = 0;
+  // Reads the 14 wire bytes at p.
+  static FirmwareTime Read(const uint8_t* p);
+};
+
+std::string UIntToText(uint32_t value);
+std::string BoolToText(uint32_t flag);
+// The characters up to the length, cut at the first zero byte. A length above 20 reads no
+// more than the 20 characters of the field.
+std::string ShortStringToText(const ShortString& s);
+// Most significant byte first: 0xC0A80001 is 192.168.0.1.
+std::string IPv4ToText(uint32_t address);
+std::string TimeToText(const FirmwareTime& t);
+std::string DayOfWeekText(uint16_t day);
+std::string ByteToHex(uint8_t byte);
+std::string BytesToHex(const uint8_t* bytes, uint32_t count);
+// 16 bytes in memory order, grouped 8-4-4-4-12; nothing is byte-swapped.
+std::string GuidToText(const uint8_t* bytes);
+std::string UndefinedValueText(uint32_t value);
+bool HasNul(const char* characters, uint32_t size);
+
+// A fixed-size text field: its bytes up to the first zero byte, at most size of them.
+std::string FixedFieldText(const uint8_t* field, uint32_t size);
+// A length-prefixed text of n bytes: at most 256 of them, cut at the first zero byte.
+std::string PrefixedText(const uint8_t* characters, uint32_t n);
+// names[value] when value < count, else the undefined-value text.
+std::string EnumText(uint32_t value, const char* const* names, uint32_t count);
+
+template <uint32_t N>
+std::string EnumText(uint32_t value, const char* const (&names)[N]) {
+  return EnumText(value, names, N);
+}
+
+}  // namespace vesk

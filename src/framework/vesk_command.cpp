@@ -1,0 +1,129 @@
+#include "vesk_command.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "client.h"
+#include "status.h"
+#include "vesk.h"
+
+namespace vesk {
+
+uint32_t detectedVersionMask = 0xFFFFFFFFu;
+const uint32_t hostPlatformMask = 0xFFFFFFFFu;
+
+namespace {
+// Both transport calls get the same number; the transport gives it its unit (10 ms for a
+// read, 1 ms for a write).
+constexpr uint32_t kExchangeTimeout = 2000;
+}  // namespace
+
+VESKCommand::VESKCommand(VESK* t, const char* commandName, uint32_t code, uint32_t version,
+                         uint32_t platform, uint32_t type)
+    : transport(t),
+      name(commandName),
+      commandType(type),
+      commandCode(code),
+      result("", ""),
+      versionMask(version),
+      platformMask(platform) {}
+
+VESKCommand::~VESKCommand() { Clear(); }
+
+uint32_t VESKCommand::SetTransport(VESK* t) {
+  transport = t;
+  return kStatusSuccess;
+}
+
+void VESKCommand::GetResponseBuffer(uint8_t* buffer, uint32_t size) {
+  if (buffer == nullptr) return;
+  std::memset(buffer, 0, size);
+  const uint32_t n = size < rawResponseLength ? size : rawResponseLength;
+  if (n != 0) std::memcpy(buffer, rawResponse.data(), n);
+}
+
+std::string VESKCommand::GetResponseText() { return result.ToString(-1); }
+
+std::string VESKCommand::GetName() { return name; }
+
+uint32_t VESKCommand::GetCommandType() { return commandType; }
+
+uint32_t VESKCommand::GetCommandCode() { return commandCode; }
+
+uint32_t VESKCommand::Transact(const uint8_t* request, uint32_t requestLength, uint8_t* response,
+                               uint32_t capacity, uint32_t* received) {
+  if (!HasTransport()) return kStatusNothing;
+  const int32_t sent = transport->SendMessage(request, requestLength, kExchangeTimeout);
+  if (static_cast<uint32_t>(sent) != requestLength) return kStatusExchangeFailed;
+
+  SecureBuffer scratch;
+  const uint32_t size = transport->GetBufferSize();
+  if (!scratch.Allocate(size)) return kStatusExchangeFailed;
+  const uint32_t count =
+      static_cast<uint32_t>(transport->ReceiveMessage(scratch.data(), size, kExchangeTimeout));
+  if (received != nullptr) *received = count;
+  // Unsigned, so -1 fails too; a count beyond the scratch buffer is a transport fault.
+  if (count == 0 || count > capacity || count > size) return kStatusExchangeFailed;
+  std::memset(response, 0, capacity);
+  std::memcpy(response, scratch.data(), count);
+  return kStatusSuccess;
+}
+
+uint32_t VESKCommand::CheckSupported() {
+  if (!HasTransport()) return kStatusNotConnected;
+  if ((versionMask & detectedVersionMask) == 0 || (platformMask & hostPlatformMask) == 0) {
+    return kStatusNotSupported;
+  }
+  return kStatusSuccess;
+}
+
+uint32_t VESKCommand::Run(const uint8_t* request, uint32_t requestLength, uint8_t* response,
+                          uint32_t capacity) {
+  uint32_t received = 0;
+  uint32_t status = kStatusSuccess;
+  if (transport != nullptr && !transport->IsInitialized()) {
+    status = ReconnectClient(transport);
+    if (status != kStatusSuccess) return status;
+  }
+  status = CheckSupported();
+  if (status != kStatusSuccess) return status;
+  status = Transact(request, requestLength, response, capacity, &received);
+  if (status != kStatusSuccess) return status;
+  status = CheckResponse(response, capacity, &received);
+  if (status != kStatusSuccess) return status;
+  // A check that let through more than the buffer holds would make the stored copy read
+  // past it.
+  if (received > capacity) return kStatusMalformed;
+
+  // Allocated before the old response goes, so that running out of memory loses nothing.
+  SecureBuffer copy;
+  if (!copy.Allocate(capacity)) return kStatusFailure;
+  std::memcpy(copy.data(), response, received);
+  Clear();
+  rawResponse = std::move(copy);
+  rawResponseLength = received;
+  try {
+    return FormatResponse() == kStatusSuccess ? kStatusSuccess : kStatusFailure;
+  } catch (...) {
+    // Out of memory while building texts: the response is stored, the tree may be partial.
+    return kStatusFailure;
+  }
+}
+
+uint32_t VESKCommand::SetStatus(uint32_t status) {
+  result.AddField(FieldString(status));
+  return status;
+}
+
+void VESKCommand::Clear() {
+  rawResponse.Release();
+  rawResponseLength = 0;
+  result.Clear();
+}
+
+bool VESKCommand::HasResponse() { return HasTransport() && !rawResponse.empty(); }
+
+bool VESKCommand::HasTransport() { return transport != nullptr; }
+
+}  // namespace vesk

@@ -1,0 +1,33 @@
+#include "client.h"
+
+#include "status.h"
+#include "version_detection.h"
+#include "vesk_command.h"
+
+namespace vesk {
+
+VESK* CreateClient(const ClientGuid& guid, bool verbose) {
+  if (detectedVersionMask == 0xFFFFFFFFu) DetectFirmwareVersion();
+  VESK* transport = NewPlatformTransport(guid, verbose);
+  if (transport == nullptr) return nullptr;
+  if (transport->Init()) return transport;
+  transport->Deinit();
+  delete transport;
+  return nullptr;
+}
+
+uint32_t DestroyClient(VESK*& transport) {
+  if (transport == nullptr) return kStatusSuccess;
+  transport->Deinit();
+  delete transport;
+  transport = nullptr;
+  return kStatusSuccess;
+}
+
+uint32_t ReconnectClient(VESK* transport) {
+  if (transport == nullptr) return kStatusBadArgument;
+  transport->Deinit();
+  return transport->Init() ? kStatusSuccess : kStatusNotConnected;
+}
+
+}  // namespace vesk

@@ -1,0 +1,108 @@
+#include "scripted_transport.h"
+
+#include <cstring>
+#include <string>
+
+#include "wire.h"
+
+namespace vesk::test {
+
+ScriptedTransport::ScriptedTransport(uint32_t limit)
+    : VESK(kXoltClientGuid, false), limit_(limit) {
+  initialized = true;
+  maxMessageLength = limit;
+}
+
+bool ScriptedTransport::Init() {
+  ++initCalls_;
+  if (failInit_) return false;
+  open_ = true;
+  initialized = true;
+  maxMessageLength = limit_;
+  return true;
+}
+
+void ScriptedTransport::Deinit() {
+  ++deinitCalls_;
+  open_ = false;
+  initialized = false;
+  maxMessageLength = 0;
+}
+
+int32_t ScriptedTransport::ReceiveMessage(uint8_t* buffer, uint32_t length, uint32_t timeout) {
+  lastReceiveTimeout_ = timeout;
+  if (reads_.empty()) {
+    Deinit();
+    return 0;
+  }
+  Read r = std::move(reads_.front());
+  reads_.pop_front();
+  if (r.useResult) {
+    if (r.result == 0) Deinit();
+    return r.result;
+  }
+  const uint32_t n = static_cast<uint32_t>(r.reply.size()) < length
+                         ? static_cast<uint32_t>(r.reply.size())
+                         : length;
+  if (n != 0) std::memcpy(buffer, r.reply.data(), n);
+  if (n == 0) Deinit();
+  return static_cast<int32_t>(n);
+}
+
+int32_t ScriptedTransport::SendMessage(const uint8_t* buffer, uint32_t length, uint32_t timeout) {
+  lastSendTimeout_ = timeout;
+  requests_.emplace_back(buffer, buffer + length);
+  if (sends_.empty()) return static_cast<int32_t>(length);
+  const int32_t result = sends_.front();
+  sends_.pop_front();
+  if (result == 0) Deinit();
+  return result;
+}
+
+ReplyBuilder::ReplyBuilder(uint32_t requestCode, uint32_t total, uint32_t status)
+    : bytes_(total, 0) {
+  if (total >= 1) U8(0, 1);
+  if (total >= 2) U8(1, 1);
+  if (total >= 8) U32(4, requestCode | 0x00800000u);
+  if (total >= 12) U32(8, total - 12);
+  if (total >= 16) U32(12, status);
+}
+
+ReplyBuilder& ReplyBuilder::U8(uint32_t offset, uint8_t v) {
+  WireWriter(bytes_.data(), static_cast<uint32_t>(bytes_.size())).U8(offset, v);
+  return *this;
+}
+ReplyBuilder& ReplyBuilder::U16(uint32_t offset, uint16_t v) {
+  WireWriter(bytes_.data(), static_cast<uint32_t>(bytes_.size())).U16(offset, v);
+  return *this;
+}
+ReplyBuilder& ReplyBuilder::U32(uint32_t offset, uint32_t v) {
+  WireWriter(bytes_.data(), static_cast<uint32_t>(bytes_.size())).U32(offset, v);
+  return *this;
+}
+ReplyBuilder& ReplyBuilder::Text(uint32_t offset, const char* text) {
+  WireWriter(bytes_.data(), static_cast<uint32_t>(bytes_.size()))
+      .Bytes(offset, text, static_cast<uint32_t>(std::strlen(text)));
+  return *this;
+}
+ReplyBuilder& ReplyBuilder::Raw(uint32_t offset, const Bytes& raw) {
+  WireWriter(bytes_.data(), static_cast<uint32_t>(bytes_.size()))
+      .Bytes(offset, raw.data(), static_cast<uint32_t>(raw.size()));
+  return *this;
+}
+
+Bytes FromHex(const char* hex) {
+  Bytes out;
+  std::string digits;
+  for (const char* p = hex; *p != '\0'; ++p) {
+    if (*p == ' ') continue;
+    digits.push_back(*p);
+    if (digits.size() == 2) {
+      out.push_back(static_cast<uint8_t>(std::stoul(digits, nullptr, 16)));
+      digits.clear();
+    }
+  }
+  return out;
+}
+
+}  // namespace vesk::test

@@ -1,0 +1,91 @@
+// A transport whose replies a test queues by hand. It records every request, can report
+// itself closed, and counts Init and Deinit calls.
+#pragma once
+
+#include <cstdint>
+#include <cstddef>
+#include <deque>
+#include <vector>
+
+#include "vesk.h"
+
+namespace vesk::test {
+
+using Bytes = std::vector<uint8_t>;
+
+class ScriptedTransport : public VESK {
+ public:
+  // One queued read: either a reply, or a bare result (0, -1 or a count larger than the
+  // buffer, to play a misbehaving driver).
+  struct Read {
+    Bytes reply;
+    bool useResult = false;
+    int32_t result = 0;
+  };
+
+  explicit ScriptedTransport(uint32_t maxMessageLength = 4096);
+
+  bool Init() override;
+  void Deinit() override;
+  int32_t ReceiveMessage(uint8_t* buffer, uint32_t length, uint32_t timeout) override;
+  int32_t SendMessage(const uint8_t* buffer, uint32_t length, uint32_t timeout) override;
+  uint32_t GetBufferSize() override { return maxMessageLength; }
+  bool IsInitialized() override { return open_; }
+
+  void QueueReply(Bytes reply) { reads_.push_back(Read{std::move(reply)}); }
+  void QueueReadResult(int32_t result) { reads_.push_back(Read{{}, true, result}); }
+  // Results of the next SendMessage calls; without one, the whole message is "written".
+  void QueueSendResult(int32_t result) { sends_.push_back(result); }
+
+  // Makes the transport report itself closed until the next Init.
+  void Close() { open_ = false; }
+  void FailInit(bool fail) { failInit_ = fail; }
+
+  const std::vector<Bytes>& requests() const { return requests_; }
+  int initCalls() const { return initCalls_; }
+  int deinitCalls() const { return deinitCalls_; }
+  uint32_t lastReceiveTimeout() const { return lastReceiveTimeout_; }
+  uint32_t lastSendTimeout() const { return lastSendTimeout_; }
+  size_t pendingReads() const { return reads_.size(); }
+
+ private:
+  uint32_t limit_;
+  bool open_ = true;
+  bool failInit_ = false;
+  int initCalls_ = 0;
+  int deinitCalls_ = 0;
+  uint32_t lastReceiveTimeout_ = 0;
+  uint32_t lastSendTimeout_ = 0;
+  std::deque<Read> reads_;
+  std::deque<int32_t> sends_;
+  std::vector<Bytes> requests_;
+};
+
+// Builds host-interface messages for tests: header, status and body fields at absolute
+// offsets.
+class ReplyBuilder {
+ public:
+  // A reply of total bytes with the response code of request code, length total - 12 and
+  // the given status.
+  ReplyBuilder(uint32_t requestCode, uint32_t total, uint32_t status = 0);
+
+  ReplyBuilder& U8(uint32_t offset, uint8_t v);
+  ReplyBuilder& U16(uint32_t offset, uint16_t v);
+  ReplyBuilder& U32(uint32_t offset, uint32_t v);
+  ReplyBuilder& Text(uint32_t offset, const char* text);
+  ReplyBuilder& Raw(uint32_t offset, const Bytes& bytes);
+  // Overrides the header's length field, to build inconsistent replies.
+  ReplyBuilder& Length(uint32_t length) { return U32(8, length); }
+  ReplyBuilder& Code(uint32_t code) { return U32(4, code); }
+
+  const Bytes& bytes() const { return bytes_; }
+  operator Bytes() const { return bytes_; }
+
+ private:
+  Bytes bytes_;
+};
+
+// Parses "01 02 ab" (blanks optional) into bytes.
+Bytes FromHex(const char* hex);
+
+}  // namespace vesk::test
