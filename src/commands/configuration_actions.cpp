@@ -1,0 +1,8 @@
+#include "host_commands.h"
+
+namespace vesk {
+
+// Placeholder: this family's commands are still to come.
+VESKCommand* CreateConfigurationActionCommand(Row, VESK*) { return nullptr; }
+
+}  // namespace vesk
