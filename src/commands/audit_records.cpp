@@ -3,6 +3,8 @@
 namespace vesk {
 
 // Placeholder: this family's commands are still to come.
-VESKCommand* CreateAuditRecordCommand(Row, VESK*) { return nullptr; }
+VESKCommand* CreateAuditRecordCommand(Row, VESK*) {
+  return nullptr;
+}
 
 }  // namespace vesk

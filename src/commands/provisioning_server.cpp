@@ -3,6 +3,8 @@
 namespace vesk {
 
 // Placeholder: this family's commands are still to come.
-VESKCommand* CreateProvisioningServerCommand(Row, VESK*) { return nullptr; }
+VESKCommand* CreateProvisioningServerCommand(Row, VESK*) {
+  return nullptr;
+}
 
 }  // namespace vesk

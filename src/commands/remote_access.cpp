@@ -3,6 +3,8 @@
 namespace vesk {
 
 // Placeholder: this family's commands are still to come.
-VESKCommand* CreateRemoteAccessCommand(Row, VESK*) { return nullptr; }
+VESKCommand* CreateRemoteAccessCommand(Row, VESK*) {
+  return nullptr;
+}
 
 }  // namespace vesk
