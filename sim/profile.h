@@ -5,26 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "fault.h"
 #include "firmware_model.h"
 #include "sim_device.h"
 
 namespace vesk::sim {
-
-// What a reply rule does instead of answering.
-enum class Fault {
-  kNone,
-  kTimeout,       // the read never completes
-  kEmptyRead,     // the read completes with 0 bytes
-  kReadError,     // the read cannot be started
-  kWriteTimeout,  // the write never completes
-  kWriteError,    // the write cannot be started
-  kShortWrite,    // one byte fewer is written
-};
-
-// The profile's name of a fault ("timeout", "empty_read", ...); "" for kNone.
-const char* FaultName(Fault fault);
-// False for a name that is no fault.
-bool FaultFromName(const std::string& name, Fault* fault);
 
 struct ReplyRule {
   Bytes request;       // matches a request that starts with these bytes

@@ -638,19 +638,29 @@ void ReadProfile(const json& root, Profile* p) {
   }
 }
 
-// The parser's own words after its "parse error at line L, column C: " preamble.
-bool SplitParseError(const std::string& what, std::string* line, std::string* column,
-                     std::string* reason) {
+// The parser's reason, without its own "parse error at line L, column C: " preamble.
+std::string ParseErrorReason(const std::string& what) {
   const size_t at = what.find(" at line ");
-  const size_t comma = what.find(", column ", at == std::string::npos ? 0 : at);
-  const size_t colon = what.find(": ", comma == std::string::npos ? 0 : comma);
-  if (at == std::string::npos || comma == std::string::npos || colon == std::string::npos) {
-    return false;
+  const size_t colon = what.find(": ", at == std::string::npos ? 0 : at);
+  return at == std::string::npos || colon == std::string::npos ? what : what.substr(colon + 2);
+}
+
+// The line and column of the character the parser stopped at. It counts bytes read, and a
+// line break it has read already starts the next line in its own count; the break itself
+// is where the fault showed.
+std::string Position(const std::string& text, size_t bytesRead) {
+  const size_t last = bytesRead == 0 ? 0 : std::min(bytesRead - 1, text.size());
+  uint32_t line = 1;
+  uint32_t column = 1;
+  for (size_t i = 0; i < last; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
   }
-  *line = what.substr(at + 9, comma - at - 9);
-  *column = what.substr(comma + 9, colon - comma - 9);
-  *reason = what.substr(colon + 2);
-  return true;
+  return std::to_string(line) + ":" + std::to_string(column);
 }
 
 }  // namespace
@@ -700,12 +710,7 @@ bool ParseProfile(const std::string& text, const std::string& source, Profile* p
   } catch (const ParseFailure& f) {
     *error = source + ": " + (f.path.empty() ? "" : f.path + ": ") + f.reason;
   } catch (const json::parse_error& e) {
-    std::string line, column, reason;
-    if (SplitParseError(e.what(), &line, &column, &reason)) {
-      *error = source + ":" + line + ":" + column + ": " + reason;
-    } else {
-      *error = source + ": " + e.what();
-    }
+    *error = source + ":" + Position(text, e.byte) + ": " + ParseErrorReason(e.what());
   } catch (const std::exception& e) {
     *error = source + ": " + e.what();
   } catch (...) {
