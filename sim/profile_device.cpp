@@ -58,13 +58,17 @@ Exchange Silence() {
 }  // namespace
 
 Bytes ProfileDevice::DriverVersionReply() const {
-  const DeviceSpec& d = profile_.device;
-  Bytes reply(5, 0);
-  reply[0] = d.driverVersion[0];
-  reply[1] = d.driverVersion[1];
-  reply[2] = d.driverVersion[2];
-  StoreU16(&reply[3], d.driverBuild);
-  return Resized(std::move(reply), d.driverVersionReplyLength);
+  try {
+    const DeviceSpec& d = profile_.device;
+    Bytes reply(5, 0);
+    reply[0] = d.driverVersion[0];
+    reply[1] = d.driverVersion[1];
+    reply[2] = d.driverVersion[2];
+    StoreU16(&reply[3], d.driverBuild);
+    return Resized(std::move(reply), d.driverVersionReplyLength);
+  } catch (...) {
+    return Bytes();
+  }
 }
 
 ClientSpec* ProfileDevice::Find(const uint8_t* guid) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <utility>
 
 #include "sim_text.h"
 
@@ -23,9 +25,17 @@ std::string SpacedHex(const Bytes& bytes) {
   return text;
 }
 
-bool SameRequest(const CapturedExchange& a, const CapturedExchange& b) {
-  return std::memcmp(a.client.bytes, b.client.bytes, sizeof a.client.bytes) == 0 &&
-         a.request == b.request;
+// Which exchanges are the last capture of their request: walking backwards, the first
+// sight of a (client, request) pair is its last capture.
+std::vector<bool> LastCaptures(const std::vector<CapturedExchange>& exchanges) {
+  std::vector<bool> last(exchanges.size(), false);
+  std::set<std::pair<std::string, Bytes>> seen;
+  for (size_t i = exchanges.size(); i-- > 0;) {
+    const CapturedExchange& x = exchanges[i];
+    const std::string client(reinterpret_cast<const char*>(x.client.bytes), sizeof x.client.bytes);
+    last[i] = seen.emplace(client, x.request).second;
+  }
+  return last;
 }
 
 }  // namespace
@@ -35,6 +45,7 @@ std::string WriteCapturedProfile(const std::vector<CapturedExchange>& exchanges,
   nlohmann::ordered_json root;
   if (!options.description.empty()) root["description"] = options.description;
   root["device"]["present"] = true;
+  const std::vector<bool> last = LastCaptures(exchanges);
   nlohmann::ordered_json& clients = root["clients"];
   clients = nlohmann::ordered_json::object();
   for (size_t i = 0; i < exchanges.size(); ++i) {
@@ -52,11 +63,7 @@ std::string WriteCapturedProfile(const std::vector<CapturedExchange>& exchanges,
     } else {
       rule["fault"] = FaultName(x.fault);
     }
-    bool capturedAgain = false;
-    for (size_t k = i + 1; k < exchanges.size() && !capturedAgain; ++k) {
-      capturedAgain = SameRequest(x, exchanges[k]);
-    }
-    if (capturedAgain) rule["times"] = 1;
+    if (!last[i]) rule["times"] = 1;
     client["replies"].push_back(std::move(rule));
   }
   return root.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";

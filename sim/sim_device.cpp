@@ -113,17 +113,19 @@ std::vector<std::string> BuiltinProfileNames() {
 std::shared_ptr<Device> ProcessDevice() {
   ProcessState& s = State();
   if (s.overridden) return s.override;
-  if (!s.loaded) {
-    s.loaded = true;
-    const char* name = std::getenv("VESK_DEVICE_PROFILE");
-    if (name != nullptr && *name != '\0') {
-      std::string error;
-      s.fromEnvironment = LoadProfile(name, &error);
-      if (s.fromEnvironment == nullptr) {
-        std::fprintf(stderr, "VESK_DEVICE_PROFILE: %s\n", error.c_str());
-        std::fflush(stderr);
-      }
+  if (s.loaded) return s.fromEnvironment;
+  s.loaded = true;
+  const char* name = std::getenv("VESK_DEVICE_PROFILE");
+  if (name == nullptr || *name == '\0') return nullptr;
+  try {
+    std::string error;
+    s.fromEnvironment = LoadProfile(name, &error);
+    if (s.fromEnvironment == nullptr) {
+      std::fprintf(stderr, "VESK_DEVICE_PROFILE: %s\n", error.c_str());
+      std::fflush(stderr);
     }
+  } catch (...) {
+    std::fprintf(stderr, "VESK_DEVICE_PROFILE: %s: out of memory\n", name);
   }
   return s.fromEnvironment;
 }
