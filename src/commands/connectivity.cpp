@@ -140,6 +140,10 @@ class RecordFields {
     const uint8_t* characters = r_.Span(offset + 2, kSlotCharacters);
     return characters != nullptr ? FixedFieldText(characters, kSlotCharacters) : std::string();
   }
+  bool SlotEmpty(uint32_t offset) {
+    const uint8_t* first = r_.Span(offset + 2, 1);
+    return first == nullptr || first[0] == 0;
+  }
   WireReader& reader() { return r_; }
 
  private:
@@ -254,8 +258,8 @@ class ConnectivityDataQuery : public ConnectivityQuery {
       result.AddField(type);
     }
     result.AddField("HostIdentifierIB", f.Identifier(kHostIdentifier));
-    const std::string authCode = f.Slot(kAuthCode);
-    result.AddField("AuthCodeIB", authCode.empty() ? authCode : kMaskedSecret);
+    // Tested in place, so that the code is never copied into a text.
+    result.AddField("AuthCodeIB", f.SlotEmpty(kAuthCode) ? "" : kMaskedSecret);
     const uint32_t contracts = f.reader().U32(kContractCount);
     // The record holds one contract, and the unpacking refused more.
     if (contracts != 0) {
