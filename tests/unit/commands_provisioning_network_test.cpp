@@ -221,10 +221,8 @@ TEST(ProvisioningNetworkCommands, FixedRepliesMustFillTheCapacityWhateverTheStat
 }
 
 TEST(ProvisioningNetworkCommands, TcpipReplyHoldsExactlyTheAnnouncedName) {
-  const Row row = Row::GetTcpipParameters;
-  auto named = [row](uint16_t n, uint32_t total) {
-    return Reply(row, total).U32(16, 1).U16(40, n);
-  };
+  constexpr Row row = Row::GetTcpipParameters;
+  auto named = [](uint16_t n, uint32_t total) { return Reply(row, total).U32(16, 1).U16(40, n); };
   RunSizeCases({
       {"three bytes", row, named(3, 45), kStatusSuccess},
       {"one byte short", row, named(3, 44), kStatusMalformed},
