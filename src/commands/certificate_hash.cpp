@@ -3,6 +3,8 @@
 namespace vesk {
 
 // Placeholder: this family's commands are still to come.
-VESKCommand* CreateCertificateHashCommand(Row, VESK*) { return nullptr; }
+VESKCommand* CreateCertificateHashCommand(Row, VESK*) {
+  return nullptr;
+}
 
 }  // namespace vesk

@@ -3,6 +3,8 @@
 namespace vesk {
 
 // Placeholder: this family's commands are still to come.
-VESKCommand* CreateConfigurationActionCommand(Row, VESK*) { return nullptr; }
+VESKCommand* CreateConfigurationActionCommand(Row, VESK*) {
+  return nullptr;
+}
 
 }  // namespace vesk

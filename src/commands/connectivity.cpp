@@ -3,6 +3,8 @@
 namespace vesk {
 
 // Placeholder: this family's commands are still to come.
-VESKCommand* CreateConnectivityCommand(Row, VESK*) { return nullptr; }
+VESKCommand* CreateConnectivityCommand(Row, VESK*) {
+  return nullptr;
+}
 
 }  // namespace vesk

@@ -13,9 +13,8 @@ void WriteRequestHeader(uint8_t* out, uint32_t code, uint32_t bodyLength) {
 }
 
 ORVHICommand::ORVHICommand(VESK* t, Row row)
-    : VESKCommand(t, CatalogueRow(row).name, CatalogueRow(row).code,
-                  CatalogueRow(row).versionMask, CatalogueRow(row).platformMask,
-                  CatalogueRow(row).type),
+    : VESKCommand(t, CatalogueRow(row).name, CatalogueRow(row).code, CatalogueRow(row).versionMask,
+                  CatalogueRow(row).platformMask, CatalogueRow(row).type),
       entry_(CatalogueRow(row)) {}
 
 uint32_t ORVHICommand::GetResponseVersion(uint8_t* major, uint8_t* minor) {
@@ -73,8 +72,7 @@ uint32_t ORVHICommand::CheckVariableSize(const uint8_t* response, uint32_t capac
   // The capacity is the size with the tail at its maximum: exactly the announced tail must
   // have arrived.
   const uint64_t missing = static_cast<uint64_t>(rule.maxCount - count) * rule.elementSize;
-  return static_cast<uint64_t>(capacity - *received) == missing ? kStatusSuccess
-                                                                : kStatusMalformed;
+  return static_cast<uint64_t>(capacity - *received) == missing ? kStatusSuccess : kStatusMalformed;
 }
 
 bool ORVHICommand::FormatStatus() {

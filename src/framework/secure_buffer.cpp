@@ -12,8 +12,7 @@ void WipeBytes(void* data, uint32_t size) {
   for (uint32_t i = 0; i < size; ++i) p[i] = 0;
 }
 
-SecureBuffer::SecureBuffer(SecureBuffer&& other) noexcept
-    : data_(other.data_), size_(other.size_) {
+SecureBuffer::SecureBuffer(SecureBuffer&& other) noexcept : data_(other.data_), size_(other.size_) {
   other.data_ = nullptr;
   other.size_ = 0;
 }
@@ -49,7 +48,9 @@ void SecureBuffer::Release() {
 }
 
 namespace testing {
-void FailNthAllocation(uint32_t n) { allocationsUntilFailure = n; }
+void FailNthAllocation(uint32_t n) {
+  allocationsUntilFailure = n;
+}
 }  // namespace testing
 
 }  // namespace vesk

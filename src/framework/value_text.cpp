@@ -38,7 +38,9 @@ std::string UIntToText(uint32_t value) {
   return text;
 }
 
-std::string BoolToText(uint32_t flag) { return flag != 0 ? "True" : "False"; }
+std::string BoolToText(uint32_t flag) {
+  return flag != 0 ? "True" : "False";
+}
 
 std::string ShortStringToText(const ShortString& s) {
   const uint32_t length =

@@ -29,7 +29,9 @@ VESKCommand::VESKCommand(VESK* t, const char* commandName, uint32_t code, uint32
       versionMask(version),
       platformMask(platform) {}
 
-VESKCommand::~VESKCommand() { Clear(); }
+VESKCommand::~VESKCommand() {
+  Clear();
+}
 
 uint32_t VESKCommand::SetTransport(VESK* t) {
   transport = t;
@@ -43,13 +45,21 @@ void VESKCommand::GetResponseBuffer(uint8_t* buffer, uint32_t size) {
   if (n != 0) std::memcpy(buffer, rawResponse.data(), n);
 }
 
-std::string VESKCommand::GetResponseText() { return result.ToString(-1); }
+std::string VESKCommand::GetResponseText() {
+  return result.ToString(-1);
+}
 
-std::string VESKCommand::GetName() { return name; }
+std::string VESKCommand::GetName() {
+  return name;
+}
 
-uint32_t VESKCommand::GetCommandType() { return commandType; }
+uint32_t VESKCommand::GetCommandType() {
+  return commandType;
+}
 
-uint32_t VESKCommand::GetCommandCode() { return commandCode; }
+uint32_t VESKCommand::GetCommandCode() {
+  return commandCode;
+}
 
 uint32_t VESKCommand::Transact(const uint8_t* request, uint32_t requestLength, uint8_t* response,
                                uint32_t capacity, uint32_t* received) {
@@ -122,8 +132,12 @@ void VESKCommand::Clear() {
   result.Clear();
 }
 
-bool VESKCommand::HasResponse() { return HasTransport() && !rawResponse.empty(); }
+bool VESKCommand::HasResponse() {
+  return HasTransport() && !rawResponse.empty();
+}
 
-bool VESKCommand::HasTransport() { return transport != nullptr; }
+bool VESKCommand::HasTransport() {
+  return transport != nullptr;
+}
 
 }  // namespace vesk

@@ -66,7 +66,9 @@ class VESKCommand {
 
  protected:
   // The stored response (valid for rawResponseLength bytes), or null.
-  const uint8_t* StoredResponse() const { return rawResponse.empty() ? nullptr : rawResponse.data(); }
+  const uint8_t* StoredResponse() const {
+    return rawResponse.empty() ? nullptr : rawResponse.data();
+  }
   // For formatters that must patch the stored copy in place.
   uint8_t* MutableStoredResponse() { return rawResponse.empty() ? nullptr : rawResponse.data(); }
 

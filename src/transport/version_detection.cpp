@@ -1,28 +1,137 @@
 #include "version_detection.h"
 
+#include <memory>
+#include <sstream>
+
+#include "client.h"
+#include "fwu_commands.h"
+#include "host_commands.h"
+#include "status.h"
+#include "vesk.h"
 #include "vesk_command.h"
 
 namespace vesk {
 
 std::string detectedVersionText;
 
-void DetectFirmwareVersion() {}
+namespace {
+
+// Reads "major.minor.hotfix" the way a formatted stream does: each number skips leading
+// white space, one character separates them, and the first failed read fails the rest.
+void ParseVersion(const std::string& piece, uint32_t* mask, std::string* text) {
+  std::istringstream in(piece);
+  unsigned int major = 0;
+  unsigned int minor = 0;
+  unsigned int hotfix = 0;
+  char separator = 0;
+  in >> major >> separator >> minor >> separator >> hotfix;
+  *text = in.fail()
+              ? std::string()
+              : std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(hotfix);
+  *mask = VersionToMask(static_cast<uint8_t>(major & 0xFF), static_cast<uint8_t>(minor & 0xFF));
+}
+
+// Runs one probe on a short-lived transport of its own; true when the probe named a
+// version.
+bool Probe(const ClientGuid& guid, uint32_t (*read)(VESK*, uint32_t*, std::string*)) {
+  std::unique_ptr<VESK> transport(NewPlatformTransport(guid, false));
+  if (!transport) return false;
+  bool failed = true;
+  if (transport->Init()) {
+    detectedVersionMask = 0xFFFFFFFFu;
+    failed = read(transport.get(), &detectedVersionMask, &detectedVersionText) != kStatusSuccess;
+  } else {
+    transport->Deinit();
+  }
+  return !failed && detectedVersionMask != 0;
+}
+
+}  // namespace
+
+void DetectFirmwareVersion() {
+  try {
+    if (Probe(kFirmwareUpdateClientGuid, ReadVersionFromFwuVersion)) return;
+    if (Probe(kXoltClientGuid, ReadVersionFromCodeVersions)) return;
+  } catch (...) {
+    // Out of memory while parsing: treated as no version found.
+  }
+  detectedVersionMask = 0xFFFFFFFFu;
+  detectedVersionText.clear();
+}
+
+uint32_t ReadVersionFromFwuVersion(VESK* transport, uint32_t* mask, std::string* text) {
+  FwuGetVersion command(transport);
+  const uint32_t status = command.Execute(nullptr, 0);
+  if (status != kStatusSuccess) {
+    *mask = 0;
+    return status;
+  }
+  static const std::string kLabel = "CodeVersion = ";
+  const std::string rendered = command.GetResponseText();
+  const size_t at = rendered.find(kLabel);
+  if (at == std::string::npos) {
+    *mask = 0;
+    return kStatusSuccess;
+  }
+  ParseVersion(rendered.substr(at + kLabel.size(), 15), mask, text);
+  return kStatusSuccess;
+}
+
+uint32_t ReadVersionFromCodeVersions(VESK* transport, uint32_t* mask, std::string* text) {
+  std::unique_ptr<VESKCommand> command(CreateHostInterfaceCommand(Row::GetCodeVersions, transport));
+  if (!command) {
+    *mask = 0;
+    return kStatusFailure;
+  }
+  const uint32_t status = command->Execute(nullptr, 0);
+  if (status != kStatusSuccess) {
+    *mask = 0;
+    return status;
+  }
+  const std::string rendered = command->GetResponseText();
+  size_t at = rendered.find("ORV = ");
+  size_t skip = 5;
+  if (at == std::string::npos) {
+    at = rendered.find("ORVApps = ");
+    skip = 10;
+  }
+  if (at == std::string::npos) return kStatusFailure;
+  ParseVersion(rendered.substr(at + skip), mask, text);
+  return kStatusSuccess;
+}
 
 uint32_t VersionToMask(uint8_t major, uint8_t minor) {
   uint32_t base = 0;
   switch (major) {
-    case 2: base = 0; break;
-    case 3: base = 10; break;
-    case 4: base = 15; break;
-    case 5: base = 20; break;
-    case 6: base = 25; break;
-    case 7: base = 30; break;
-    default: return 0;
+    case 2:
+      base = 0;
+      break;
+    case 3:
+      base = 10;
+      break;
+    case 4:
+      base = 15;
+      break;
+    case 5:
+      base = 20;
+      break;
+    case 6:
+      base = 25;
+      break;
+    case 7:
+      base = 30;
+      break;
+    default:
+      return 0;
   }
   return 1u << ((base + minor) % 32);
 }
 
-uint32_t GetFirmwareVersionMask() { return detectedVersionMask; }
-std::string GetFirmwareVersionString() { return detectedVersionText; }
+uint32_t GetFirmwareVersionMask() {
+  return detectedVersionMask;
+}
+std::string GetFirmwareVersionString() {
+  return detectedVersionText;
+}
 
 }  // namespace vesk

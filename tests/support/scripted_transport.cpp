@@ -7,8 +7,7 @@
 
 namespace vesk::test {
 
-ScriptedTransport::ScriptedTransport(uint32_t limit)
-    : VESK(kXoltClientGuid, false), limit_(limit) {
+ScriptedTransport::ScriptedTransport(uint32_t limit) : VESK(kXoltClientGuid, false), limit_(limit) {
   initialized = true;
   maxMessageLength = limit;
 }

@@ -2,8 +2,8 @@
 // itself closed, and counts Init and Deinit calls.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <vector>
 

@@ -28,8 +28,7 @@ TEST(ValueText, ShortStrings) {
   EXPECT_EQ(ShortStringToText(Short(5, "AB\0CD", 5)), "AB");
   EXPECT_EQ(ShortStringToText(Short(3, "ABCDEF", 6)), "ABC");
   // A length past the field reads the 20 characters and no further.
-  EXPECT_EQ(ShortStringToText(Short(0xFFFF, "abcdefghijklmnopqrst", 20)),
-            "abcdefghijklmnopqrst");
+  EXPECT_EQ(ShortStringToText(Short(0xFFFF, "abcdefghijklmnopqrst", 20)), "abcdefghijklmnopqrst");
   const uint8_t wire[22] = {3, 0, 'x', 'y', 'z', 'w'};
   EXPECT_EQ(ShortStringToText(ShortString::Read(wire)), "xyz");
 }

@@ -1,0 +1,106 @@
+#include "registry.h"
+
+#include <cstring>
+#include <new>
+
+#include "catalogue.h"
+#include "client.h"
+#include "fwu_commands.h"
+#include "host_commands.h"
+#include "status.h"
+#include "vesk_command.h"
+
+namespace vesk {
+
+VESKCommand** registry = nullptr;
+uint32_t registryCount = 0;
+VESK* hostInterfaceClient = nullptr;
+VESK* firmwareUpdateClient = nullptr;
+
+VESKCommand** CreateHostInterfaceCommands(VESK* client, uint32_t* count) {
+  *count = 0;
+  VESKCommand** list = new (std::nothrow) VESKCommand*[kHostInterfaceRows];
+  if (list == nullptr) return nullptr;
+  for (uint32_t i = 0; i < kHostInterfaceRows; ++i) {
+    VESKCommand* command = CreateHostInterfaceCommand(static_cast<Row>(i), client);
+    if (command != nullptr) list[(*count)++] = command;
+  }
+  return list;
+}
+
+VESKCommand** MergeCommandLists(VESK* hostInterface, VESK* firmwareUpdate, uint32_t* count) {
+  uint32_t a = 0;
+  uint32_t b = 0;
+  VESKCommand** first = hostInterface ? CreateHostInterfaceCommands(hostInterface, &a) : nullptr;
+  VESKCommand** second =
+      firmwareUpdate ? CreateFirmwareUpdateCommands(firmwareUpdate, &b) : nullptr;
+  *count = a + b;
+  VESKCommand** merged = *count != 0 ? new (std::nothrow) VESKCommand*[*count] : nullptr;
+  if (merged == nullptr) {
+    for (uint32_t i = 0; i < a; ++i) delete first[i];
+    for (uint32_t i = 0; i < b; ++i) delete second[i];
+    *count = 0;
+  } else {
+    for (uint32_t i = 0; i < a; ++i) merged[i] = first[i];
+    for (uint32_t i = 0; i < b; ++i) merged[a + i] = second[i];
+  }
+  delete[] first;
+  delete[] second;
+  return merged;
+}
+
+uint32_t FindCommand(uint32_t code) {
+  for (uint32_t i = 0; i < registryCount; ++i) {
+    if (registry[i]->GetCommandCode() == code) return i;
+  }
+  return registryCount;
+}
+
+uint32_t InvokeCommand(uint32_t code, char* buffer, uint32_t size, const uint8_t* parameter,
+                       uint32_t parameterSize) {
+  if (registryCount == 0) return kStatusNothing;
+  const uint32_t index = FindCommand(code);
+  if (index == registryCount) return kStatusBadArgument;
+  if (buffer == nullptr && size != 0) return kStatusBadArgument;
+  VESKCommand* command = registry[index];
+  const uint32_t status = command->Execute(parameter, parameterSize);
+  if (status != kStatusSuccess) return status;
+  return CopyTextToBuffer(command->GetResponseText(), buffer, size) ? kStatusSuccess
+                                                                    : kStatusFailure;
+}
+
+void ReleaseRegistry() {
+  for (uint32_t i = 0; i < registryCount; ++i) delete registry[i];
+  delete[] registry;
+  registry = nullptr;
+  registryCount = 0;
+  DestroyClient(hostInterfaceClient);
+  DestroyClient(firmwareUpdateClient);
+}
+
+bool CopyTextToBuffer(const std::string& text, char* buffer, uint32_t size) {
+  if (buffer == nullptr || text.size() >= size) return false;
+  std::memset(buffer, 0, size);
+  std::memcpy(buffer, text.data(), text.size());
+  return true;
+}
+
+uint32_t RunSingleCommand(VESKCommand* command, uint8_t* buffer, uint32_t size,
+                          const ClientGuid& guid) {
+  VESK* client = CreateClient(guid, false);
+  std::memset(buffer, 0, size);
+  command->SetTransport(client);
+  uint32_t result = kStatusSuccess;
+  if (command->Execute(nullptr, 0) != kStatusSuccess) {
+    result = kStatusFailure;
+  } else if (command->GetResponseLength() == 0) {
+    result = kStatusNothing;
+  } else {
+    command->GetResponseBuffer(buffer, size);
+  }
+  command->SetTransport(nullptr);
+  DestroyClient(client);
+  return result;
+}
+
+}  // namespace vesk

@@ -1,0 +1,123 @@
+#include <cstring>
+#include <new>
+
+#include "fwu_commands.h"
+#include "status.h"
+#include "value_text.h"
+#include "wire.h"
+
+namespace vesk {
+namespace {
+
+// Where each field of a shorter reply layout goes in the version record.
+struct FieldMove {
+  uint32_t from;
+  uint32_t to;
+  uint32_t width;
+};
+
+// The 48-byte layout lacks the NBX version.
+const FieldMove k48ByteLayout[] = {
+    {4, 4, 4},   {8, 8, 4},   {12, 12, 4}, {16, 20, 4}, {20, 24, 4},
+    {24, 28, 4}, {28, 32, 8}, {36, 40, 8}, {44, 48, 2}, {46, 50, 2},
+};
+// The 47-byte layout has a one-byte leading value, no hardware SKU, and the last update
+// result after the versions; its last two bytes carry nothing.
+const FieldMove k47ByteLayout[] = {
+    {1, 4, 4},   {5, 8, 4},   {9, 12, 4},  {13, 16, 4}, {17, 20, 4},
+    {21, 32, 8}, {29, 40, 8}, {37, 48, 2}, {39, 24, 4}, {43, 50, 2},
+};
+
+std::string VersionText(WireReader& r, uint32_t offset) {
+  return UIntToText(r.U16(offset)) + "." + UIntToText(r.U16(offset + 2)) + "." +
+         UIntToText(r.U16(offset + 4)) + "." + UIntToText(r.U16(offset + 6));
+}
+
+}  // namespace
+
+FWUCommand::FWUCommand(VESK* t, const char* commandName, uint32_t code, uint32_t version,
+                       uint32_t platform, uint32_t type)
+    : VESKCommand(t, commandName, (code & 0x1FFFFFFFu) | 0x10000000u, version, platform, type) {}
+
+FwuGetVersion::FwuGetVersion(VESK* t)
+    : FWUCommand(
+          t, CatalogueRow(Row::FwuGetVersion).name, 0, CatalogueRow(Row::FwuGetVersion).versionMask,
+          CatalogueRow(Row::FwuGetVersion).platformMask, CatalogueRow(Row::FwuGetVersion).type) {}
+
+uint32_t FwuGetVersion::Execute(const uint8_t*, uint32_t) {
+  const CatalogueEntry& row = CatalogueRow(Row::FwuGetVersion);
+  uint8_t request[4] = {};
+  StoreU32(request, 0);
+  uint8_t response[kRecordSize] = {};
+  const uint32_t status = Run(request, row.requestLength, response, row.capacity);
+  WipeBytes(response, sizeof(response));
+  return status;
+}
+
+uint32_t FwuGetVersion::CheckResponse(uint8_t* response, uint32_t capacity, uint32_t* received) {
+  if (*received > capacity || capacity < kRecordSize) return kStatusFailure;
+  WireReader r(response, *received);
+  uint8_t record[kRecordSize] = {};
+  std::memcpy(record, response, 4);
+  bool leadingIsOne = false;
+  const FieldMove* moves = nullptr;
+  uint32_t moveCount = 0;
+  switch (*received) {
+    case 52:
+      leadingIsOne = r.U32(0) == 1;
+      std::memcpy(record, response, kRecordSize);
+      break;
+    case 48:
+      leadingIsOne = r.U32(0) == 1;
+      moves = k48ByteLayout;
+      moveCount = sizeof(k48ByteLayout) / sizeof(k48ByteLayout[0]);
+      break;
+    case 47:
+      leadingIsOne = r.U8(0) == 1;
+      moves = k47ByteLayout;
+      moveCount = sizeof(k47ByteLayout) / sizeof(k47ByteLayout[0]);
+      break;
+    default:
+      return kStatusFailure;
+  }
+  if (!leadingIsOne) return kStatusFailure;
+  for (uint32_t i = 0; i < moveCount; ++i) {
+    const uint8_t* field = r.Span(moves[i].from, moves[i].width);
+    if (field == nullptr) return kStatusFailure;
+    std::memcpy(record + moves[i].to, field, moves[i].width);
+  }
+  std::memcpy(response, record, kRecordSize);
+  WipeBytes(record, kRecordSize);
+  *received = kRecordSize;
+  return kStatusSuccess;
+}
+
+uint32_t FwuGetVersion::FormatResponse() {
+  WireReader r(StoredResponse(), rawResponseLength);
+  if (SetStatus(r.U32(4)) != kStatusSuccess) return kStatusSuccess;
+  result.AddField("Sku", UIntToText(r.U32(8)));
+  result.AddField("SBXVer", UIntToText(r.U32(12)));
+  result.AddField("NBXVer", UIntToText(r.U32(16)));
+  result.AddField("Vendor", UIntToText(r.U32(20)));
+  result.AddField("LastFwUpdateStatus", UIntToText(r.U32(24)));
+  result.AddField("HwSku", UIntToText(r.U32(28)));
+  result.AddField("CodeVersion", VersionText(r, 32));
+  result.AddField("FWVersion", VersionText(r, 40));
+  result.AddField("EnabledUpdateInterfaces", UIntToText(r.U16(48)));
+  return r.ok() ? kStatusSuccess : kStatusFailure;
+}
+
+VESKCommand** CreateFirmwareUpdateCommands(VESK* client, uint32_t* count) {
+  *count = 0;
+  VESKCommand** list = new (std::nothrow) VESKCommand*[1];
+  if (list == nullptr) return nullptr;
+  list[0] = new (std::nothrow) FwuGetVersion(client);
+  if (list[0] == nullptr) {
+    delete[] list;
+    return nullptr;
+  }
+  *count = 1;
+  return list;
+}
+
+}  // namespace vesk
