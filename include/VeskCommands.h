@@ -35,12 +35,12 @@ extern "C" {
 
 /* Status codes. */
 #define VESK_STATUS_SUCCESS 0u
-#define VESK_STATUS_FAILURE 1u           /* failure without a more specific code */
-#define VESK_STATUS_NOTHING 2u           /* nothing to work on (no registry, no transport) */
-#define VESK_STATUS_NOT_CONNECTED 16u    /* the firmware client could not be connected */
-#define VESK_STATUS_MALFORMED 30u        /* the firmware's response was refused */
-#define VESK_STATUS_BAD_ARGUMENT 36u     /* unknown command code or bad argument */
-#define VESK_STATUS_NOT_SUPPORTED 2066u  /* not offered by this firmware version */
+#define VESK_STATUS_FAILURE 1u            /* failure without a more specific code */
+#define VESK_STATUS_NOTHING 2u            /* nothing to work on (no registry, no transport) */
+#define VESK_STATUS_NOT_CONNECTED 16u     /* the firmware client could not be connected */
+#define VESK_STATUS_MALFORMED 30u         /* the firmware's response was refused */
+#define VESK_STATUS_BAD_ARGUMENT 36u      /* unknown command code or bad argument */
+#define VESK_STATUS_NOT_SUPPORTED 2066u   /* not offered by this firmware version */
 #define VESK_STATUS_EXCHANGE_FAILED 2068u /* the exchange with the firmware failed */
 
 /* Bits of a command's type field. */
@@ -64,8 +64,7 @@ VESK_API uint32_t VESK_CALL VeskCommandGetAllCommands(uint32_t* codes, uint32_t*
 
 /* Copies the command's name into buffer when it fits with its terminator (otherwise the buffer
  * is left as it was and the result is still 0). 36 for an unknown code. */
-VESK_API uint32_t VESK_CALL VeskCommandGetCommandName(uint32_t code, char* buffer,
-                                                      uint32_t size);
+VESK_API uint32_t VESK_CALL VeskCommandGetCommandName(uint32_t code, char* buffer, uint32_t size);
 
 /* Runs the command and copies its result text into buffer. 1 when the text does not fit
  * (buffer untouched); otherwise the command's status. */

@@ -58,7 +58,8 @@ void FieldString::AppendTo(std::string& out, int32_t indent) const {
       out += ":\n";
     }
     for (const auto& c : children_) c->AppendTo(out, indent + 1);
-  } else {
+  } else if (indent >= 0 || !name_.empty()) {
+    // A root (negative indent, no name) without children renders as nothing at all.
     out += name_;
     out += " = ";
     out += value_;

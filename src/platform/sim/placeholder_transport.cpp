@@ -2,6 +2,10 @@
 #include "client.h"
 
 namespace vesk {
-VESK* NewPlatformTransport(const ClientGuid&, bool) { return nullptr; }
-const char* SystemErrorText(int32_t) { return ""; }
+VESK* NewPlatformTransport(const ClientGuid&, bool) {
+  return nullptr;
+}
+const char* SystemErrorText(int32_t) {
+  return "";
+}
 }  // namespace vesk
