@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -56,26 +55,8 @@ Bytes ReplyOf(const sim::Exchange& e) {
   return e.read == sim::Exchange::Read::kReply ? e.reply : Bytes();
 }
 
-void SetEnv(const char* name, const char* value) {
-#ifdef _WIN32
-  _putenv_s(name, value);
-#else
-  setenv(name, value, 1);
-#endif
-}
-
-void UnsetEnv(const char* name) {
-#ifdef _WIN32
-  _putenv_s(name, "");
-#else
-  unsetenv(name);
-#endif
-}
-
-std::string TempPath(const std::string& name) {
-  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string path =
-      ::testing::TempDir() + "vesk_" + info->test_suite_name() + "_" + info->name() + "_" + name;
+std::string FreshPath(const std::string& stem) {
+  const std::string path = TempPath(stem);
   std::remove(path.c_str());
   return path;
 }

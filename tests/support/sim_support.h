@@ -10,6 +10,7 @@
 
 #include "catalogue.h"
 #include "sim_device.h"
+#include "test_env.h"
 #include "vesk.h"
 
 namespace vesk::test {
@@ -33,11 +34,8 @@ sim::Exchange ToFwu(sim::Device& device, const Bytes& request);
 // with a reply.
 Bytes ReplyOf(const sim::Exchange& e);
 
-void SetEnv(const char* name, const char* value);
-void UnsetEnv(const char* name);
-
-// A file path under the test's temporary folder, removed first.
-std::string TempPath(const std::string& name);
+// A file path of this test's own (TempPath), removed first.
+std::string FreshPath(const std::string& stem);
 std::vector<std::string> ReadLines(const std::string& path);
 
 // A transport straight onto a device: connect asks ConnectReply, a send runs Transfer and

@@ -27,8 +27,8 @@ struct Connected {
   DeviceTransport fwu;
 };
 
-// Runs a row's command as the library builds it; false when that command does not exist
-// yet. The certificate hash entry asks for a handle that the firmware has.
+// Runs a row's command as the library builds it. The certificate hash entry asks for a
+// handle that the firmware has.
 bool RunRow(Row row, Connected& c, uint32_t* status, std::string* text) {
   std::unique_ptr<VESKCommand> command(row == Row::FwuGetVersion
                                            ? new FwuGetVersion(&c.fwu)
@@ -56,7 +56,7 @@ TEST(SimAgainstLibrary, EveryOfferedCommandIsAccepted) {
       SCOPED_TRACE(std::string(f.profile) + " " + e.name);
       uint32_t status = 0;
       std::string text;
-      if (!RunRow(static_cast<Row>(i), c, &status, &text)) continue;
+      ASSERT_TRUE(RunRow(static_cast<Row>(i), c, &status, &text)) << "no such command";
       if ((e.versionMask & f.versionBit) != 0) {
         EXPECT_EQ(status, kStatusSuccess);
         EXPECT_EQ(text.compare(0, 11, "Status = 0\n"), 0) << text;
@@ -65,6 +65,38 @@ TEST(SimAgainstLibrary, EveryOfferedCommandIsAccepted) {
         ASSERT_TRUE(c.xolt.Init());
       }
     }
+  }
+}
+
+// Values whose byte order or packing the two sides could read differently.
+TEST(SimAgainstLibrary, DefaultFirmwareValuesRenderAsModelled) {
+  struct Line {
+    Row row;
+    const char* line;
+  };
+  const Line kLines[] = {
+      {Row::GetCodeVersions, "\tORV = 6.0.3.1120\n"},
+      {Row::GetOrvState, "StateDataIdentifier = 00000000-0000-0000-0000-000000000001\n"},
+      {Row::GetTcpipParameters, "PrimaryDnsAddress = 192.168.0.2\n"},
+      {Row::GetConfigServerInfo, "ServerAddr = 192.168.0.10\nPort = 8443\n"},
+      {Row::GetAuditRecord, "ProvServerIP = 192.168.0.10\nTlsStartTime = 9:5:7 TUE 17.3.2009\n"},
+      {Row::GetVrelAuditRecord, "ProvServerIP = 192.168.0.10\n"},
+      {Row::GetPid, "PID = ABCD-1234\n"},
+      {Row::GetConfigServerData, "ServerPort = 8443\nServerAddr = 192.168.0.10\n"},
+      {Row::EnumerateHashHandles, "Handles = 1 , 2 , 5\n"},
+      {Row::GetCertificateHashEntry, "HashAlgorithm = SHA1\nName = Example Root CA 1\n"},
+      {Row::GetDataForConnectivityServiceV2, "HourOfDay = 9\n"},
+      {Row::GetCurrentSelectedServiceProvider,
+       "ServiceProviderIdentifier = 0d1e2f3a-4b5c-4d6e-8f70-a1b2c3d4e5f6\n"},
+      {Row::FwuGetVersion, "CodeVersion = 6.0.3.1120\nFWVersion = 6.0.3.1120\n"},
+  };
+  Connected c("default");
+  for (const Line& l : kLines) {
+    SCOPED_TRACE(CatalogueRow(l.row).name);
+    uint32_t status = 0;
+    std::string text;
+    ASSERT_TRUE(RunRow(l.row, c, &status, &text));
+    EXPECT_NE(text.find(l.line), std::string::npos) << text;
   }
 }
 

@@ -10,14 +10,14 @@ namespace vesk::test {
 namespace {
 
 TEST(SimRequestLog, OneLinePerWrittenMessage) {
-  const std::string path = TempPath("requests.log");
+  const std::string path = FreshPath("requests.log");
   auto device = MustLoadBuiltin("v2");
   ASSERT_NE(device, nullptr);
   UnsetEnv("VESK_DEVICE_LOG");
   ToXolt(*device, HostRequest(Row::GetCodeVersions));
   EXPECT_EQ(std::fopen(path.c_str(), "r"), nullptr) << "no log without the variable";
 
-  SetEnv("VESK_DEVICE_LOG", path.c_str());
+  SetEnv("VESK_DEVICE_LOG", path);
   device->ConnectReply(kXoltClientGuid.bytes);
   ToXolt(*device, HostRequest(Row::GetLocalSystemAccount));  // not offered: unanswered
   ToFwu(*device, FwuRequest());

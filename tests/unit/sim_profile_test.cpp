@@ -260,7 +260,7 @@ TEST(SimProfile, BuiltinProfilesAndFilesLoad) {
   EXPECT_EQ(error.rfind("builtin:nope: no built-in profile of that name (there are default", 0), 0u)
       << error;
 
-  const std::string path = TempPath("device.json");
+  const std::string path = FreshPath("device.json");
   EXPECT_EQ(sim::LoadProfile(path, &error), nullptr);
   EXPECT_EQ(error, path + ": cannot open: No such file or directory");
   std::ofstream(path) << "{\"device\": {\"present\": false}}";
@@ -317,12 +317,12 @@ TEST(SimProcessDevice, LoadedOnceFromTheEnvironment) {
         std::exit(first != nullptr && first->Present() && sim::ProcessDevice() == first ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
-  const std::string path = TempPath("broken.json");
+  const std::string path = FreshPath("broken.json");
   std::ofstream(path) << "{\"device\": []}";
-  const std::string said = TempPath("stderr.txt");
+  const std::string said = FreshPath("stderr.txt");
   EXPECT_EXIT(
       {
-        SetEnv("VESK_DEVICE_PROFILE", path.c_str());
+        SetEnv("VESK_DEVICE_PROFILE", path);
         if (std::freopen(said.c_str(), "w", stderr) == nullptr) std::exit(2);
         const bool absent = sim::ProcessDevice() == nullptr && sim::ProcessDevice() == nullptr;
         std::exit(absent ? 0 : 1);

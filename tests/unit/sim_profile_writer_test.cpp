@@ -44,7 +44,7 @@ TEST(SimProfileWriter, CaptureReplaysInOrder) {
 TEST(SimProfileWriter, WritesFilesOrSaysWhyNot) {
   const std::vector<CapturedExchange> captured = {
       {kXoltClientGuid, HostRequest(Row::GetPid), Fault::kTimeout, {}}};
-  const std::string path = TempPath("capture.json");
+  const std::string path = FreshPath("capture.json");
   std::string error;
   ASSERT_TRUE(sim::WriteCapturedProfileFile(path, captured, {}, &error)) << error;
   auto device = sim::LoadProfile(path, &error);
