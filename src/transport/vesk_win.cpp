@@ -28,6 +28,7 @@ DWORD ReadWaitMilliseconds(uint32_t timeout) {
 // A started operation owns its buffer and record until the system reports it complete. One
 // that is still running after its wait (a time-out, a failed wait) is cancelled, and the
 // cancellation collected, before the caller's buffer, the record and the event go.
+// A start that failed leaves nothing to settle, though its record may still read as pending.
 void Settle(Win32Api& api, HANDLE device, OVERLAPPED& record, bool started) {
   if (started && !HasOverlappedIoCompleted(&record)) {
     api.CancelIoEx(device, &record);
@@ -98,7 +99,7 @@ bool VESKWin::OpenDevice() {
     if (!api.SetupDiEnumDeviceInterfaces(set, nullptr, &kVeskInterfaceClassGuid, index, &data)) {
       break;
     }
-    FetchDevicePath(set, &data, &detail);
+    detail = FetchDetail(set, &data);
   }
   api.SetupDiDestroyDeviceInfoList(set);
   if (detail == nullptr) {
@@ -120,15 +121,15 @@ bool VESKWin::OpenDevice() {
   return true;
 }
 
-bool VESKWin::FetchDevicePath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* data,
-                              SP_DEVICE_INTERFACE_DETAIL_DATA_W** detail) {
+SP_DEVICE_INTERFACE_DETAIL_DATA_W* VESKWin::FetchDetail(HDEVINFO set,
+                                                        SP_DEVICE_INTERFACE_DATA* data) {
   Win32Api& api = Api();
   DWORD required = 0;
   if (!api.SetupDiGetDeviceInterfaceDetailW(set, data, nullptr, 0, &required, nullptr)) {
     const DWORD error = api.GetLastError();
     if (error != ERROR_INSUFFICIENT_BUFFER) {
       ReportError("Get interface detail", Code(error));
-      return false;
+      return nullptr;
     }
   }
   // At least the record type, so that its fields lie inside the allocation, and one zeroed
@@ -141,17 +142,16 @@ bool VESKWin::FetchDevicePath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* data,
   }
   if (memory == nullptr) {
     ReportError("Memory Allocation Error", 0);
-    return false;
+    return nullptr;
   }
   auto* record = static_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(memory);
   record->cbSize = kDeviceInterfaceDetailDataSize;
   if (!api.SetupDiGetDeviceInterfaceDetailW(set, data, record, required, nullptr, nullptr)) {
     ReportError("Get interface detail", Code(api.GetLastError()));
     api.LocalFree(memory);
-    return false;
+    return nullptr;
   }
-  *detail = record;
-  return true;
+  return record;
 }
 
 void VESKWin::Deinit() {

@@ -34,9 +34,11 @@ class VESKWin : public VESK {
   win32::HANDLE deviceHandle;
 
  private:
+  // Discovery and open: true with deviceHandle open; false, reported, with it invalid.
   bool OpenDevice();
-  bool FetchDevicePath(win32::HDEVINFO set, win32::SP_DEVICE_INTERFACE_DATA* data,
-                       win32::SP_DEVICE_INTERFACE_DETAIL_DATA_W** detail);
+  // The detail record of one interface (released with LocalFree), or null, reported.
+  win32::SP_DEVICE_INTERFACE_DETAIL_DATA_W* FetchDetail(win32::HDEVINFO set,
+                                                        win32::SP_DEVICE_INTERFACE_DATA* data);
 };
 
 }  // namespace vesk

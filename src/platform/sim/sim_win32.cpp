@@ -532,9 +532,4 @@ HLOCAL SimWin32::LocalFree(HLOCAL memory) {
   return nullptr;
 }
 
-Win32Api& PlatformApi() {
-  static SimWin32 api;
-  return api;
-}
-
 }  // namespace vesk::win32
