@@ -1,0 +1,236 @@
+// What the library's own work costs on top of one raw exchange: for every host-interface
+// command, VeskCommandInvoke against VeskCommandInvokeBuffer carrying the same reply from
+// the simulated device. Run by hand (docs/performance.md): build/release/bench/vesk_bench
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "VeskCommands.h"
+#include "catalogue.h"
+#include "orvhi_command.h"
+#include "sim_device.h"
+#include "vesk_command.h"
+#include "wire.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Room for the longest result text with some to spare, as a caller would size it. The text
+// copy zeroes the whole buffer, so its size is part of what Invoke costs.
+constexpr uint32_t kTextBufferSize = 4096;
+
+struct Sample {
+  const vesk::CatalogueEntry* entry;
+  Bytes parameter;  // empty: the command runs without one
+  Bytes request;
+  Bytes reply;
+};
+
+std::string Hex(const Bytes& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string s;
+  for (uint8_t b : bytes) {
+    s.push_back(kDigits[b >> 4]);
+    s.push_back(kDigits[b & 15]);
+  }
+  return s;
+}
+
+// Without a parameter the hash entry query asks for handle 0, which the built-in firmwares
+// do not have: the reply would be a bare error status. Handle 1 is a real entry.
+Bytes ParameterOf(const vesk::CatalogueEntry& e) {
+  if (e.code == vesk::CatalogueRow(vesk::Row::GetCertificateHashEntry).code) return {1, 0, 0, 0};
+  return {};
+}
+
+// The request the command itself sends for that parameter.
+Bytes RequestOf(const vesk::CatalogueEntry& e, const Bytes& parameter) {
+  Bytes request(e.requestLength, 0);
+  const uint32_t body = e.requestLength - vesk::kHeaderSize;
+  vesk::WriteRequestHeader(request.data(), e.code, body);
+  // The state query's default state data identifier: fifteen zero bytes and a one.
+  if (e.code == vesk::CatalogueRow(vesk::Row::GetOrvState).code) request.back() = 1;
+  if (!parameter.empty() && parameter.size() == body) {
+    vesk::WireWriter(request.data(), e.requestLength)
+        .Bytes(vesk::kHeaderSize, parameter.data(), body);
+  }
+  return request;
+}
+
+// The name without its trailing blank, so that benchmark filters and tables read cleanly.
+std::string Label(const vesk::CatalogueEntry& e) {
+  std::string s = e.name;
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The reply each built-in firmware gives to each command's request; later profiles fill
+// the commands that the default firmware's version does not offer.
+std::vector<Sample> CollectReplies() {
+  std::map<uint32_t, Sample> found;
+  for (const std::string& name : vesk::sim::BuiltinProfileNames()) {
+    std::string error;
+    vesk::sim::ScopedDevice device(vesk::sim::LoadProfile("builtin:" + name, &error));
+    if (VeskCommandInit() != 0) continue;
+    for (uint32_t i = 0; i < vesk::kHostInterfaceRows; ++i) {
+      const vesk::CatalogueEntry& e = vesk::kCatalogue[i];
+      if (found.count(e.code) != 0) continue;
+      const Bytes parameter = ParameterOf(e);
+      const Bytes request = RequestOf(e, parameter);
+      Bytes reply(e.capacity);
+      uint32_t received = 0;
+      if (VeskCommandInvokeBuffer(request.data(), static_cast<uint32_t>(request.size()),
+                                  reply.data(), e.capacity, &received) == 0) {
+        reply.resize(received);
+        found[e.code] = Sample{&e, parameter, request, reply};
+      } else {
+        // A command this firmware does not offer goes unanswered, and the failed exchange
+        // closes the client: start again with a fresh one for the rows that follow.
+        VeskCommandDeInit();
+        if (VeskCommandInit() != 0) break;
+      }
+    }
+    VeskCommandDeInit();
+  }
+  std::vector<Sample> samples;
+  for (uint32_t i = 0; i < vesk::kHostInterfaceRows; ++i) {
+    auto it = found.find(vesk::kCatalogue[i].code);
+    if (it != found.end()) {
+      samples.push_back(it->second);
+    } else {
+      std::fprintf(stderr, "no built-in firmware answers %s\n", vesk::kCatalogue[i].name);
+    }
+  }
+  return samples;
+}
+
+// A device that answers every sampled request with its recorded reply, byte for byte, and
+// has no model behind the rules.
+std::shared_ptr<vesk::sim::Device> RawReplyDevice(const std::vector<Sample>& samples) {
+  std::string rules;
+  for (const Sample& s : samples) {
+    if (!rules.empty()) rules += ",";
+    rules += "{\"request\":\"" + Hex(s.request) + "\",\"exact\":true,\"reply\":\"" + Hex(s.reply) +
+             "\"}";
+  }
+  const std::string json =
+      "{\"device\":{\"present\":true},\"clients\":{"
+      "\"12F80028-B4B7-4B2D-ACA8-46E0FF65814C\":{\"max_message_length\":4096,\"replies\":[" +
+      rules + "]}}}";
+  std::string error;
+  auto device = vesk::sim::LoadProfileText(json, "bench", &error);
+  if (!device) std::fprintf(stderr, "bench profile: %s\n", error.c_str());
+  return device;
+}
+
+void BM_Invoke(benchmark::State& state, const Sample* sample) {
+  std::string text(kTextBufferSize, '\0');
+  const uint32_t code = sample->entry->code;
+  const Bytes& p = sample->parameter;
+  for (auto _ : state) {
+    const uint32_t status =
+        p.empty() ? VeskCommandInvoke(code, &text[0], kTextBufferSize)
+                  : VeskCommandInvokeParam(code, &text[0], kTextBufferSize, p.data(),
+                                           static_cast<uint32_t>(p.size()));
+    if (status != 0) {
+      state.SkipWithError("invoke failed");
+      break;
+    }
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+
+void BM_InvokeBuffer(benchmark::State& state, const Sample* sample) {
+  Bytes reply(sample->entry->capacity);
+  for (auto _ : state) {
+    uint32_t received = 0;
+    const uint32_t status = VeskCommandInvokeBuffer(
+        sample->request.data(), static_cast<uint32_t>(sample->request.size()), reply.data(),
+        sample->entry->capacity, &received);
+    if (status != 0) {
+      state.SkipWithError("raw exchange failed");
+      break;
+    }
+    benchmark::DoNotOptimize(reply.data());
+  }
+}
+
+// Prints, after the usual table, each command's Invoke time over its raw exchange time. With
+// --benchmark_repetitions the medians are compared, otherwise the single runs.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      if (r.run_type == Run::RT_Iteration) {
+        single_[r.run_name.str()] = r.GetAdjustedRealTime();
+      } else if (r.aggregate_name == "median") {
+        median_[r.run_name.str()] = r.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  // The number of commands over the goal.
+  int PrintRatios(const std::vector<Sample>& samples) const {
+    int over = 0;
+    std::printf("\n%-38s %10s %10s %7s\n", "command", "invoke ns", "raw ns", "ratio");
+    for (const Sample& s : samples) {
+      const std::string label = Label(*s.entry);
+      const double invoke = Time("Invoke/" + label);
+      const double raw = Time("InvokeBuffer/" + label);
+      if (invoke <= 0 || raw <= 0) continue;
+      const double ratio = invoke / raw;
+      if (ratio > kGoal) ++over;
+      std::printf("%-38s %10.0f %10.0f %7.2f%s\n", label.c_str(), invoke, raw, ratio,
+                  ratio > kGoal ? "  over goal" : "");
+    }
+    if (over != 0) std::printf("%d command(s) over the goal of %.1f\n", over, kGoal);
+    return over;
+  }
+
+ private:
+  static constexpr double kGoal = 1.5;
+
+  double Time(const std::string& name) const {
+    auto m = median_.find(name);
+    if (m != median_.end()) return m->second;
+    auto s = single_.find(name);
+    return s != single_.end() ? s->second : 0;
+  }
+
+  std::map<std::string, double> single_;  // the last run of each benchmark
+  std::map<std::string, double> median_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  const std::vector<Sample> samples = CollectReplies();
+  vesk::sim::ScopedDevice device(RawReplyDevice(samples));
+  if (VeskCommandInit() != 0) {
+    std::fprintf(stderr, "no simulated firmware\n");
+    return 1;
+  }
+  // Gate nothing: the point is the cost of each command, whatever its firmware version.
+  vesk::detectedVersionMask = 0xFFFFFFFFu;
+  for (const Sample& s : samples) {
+    const std::string label = Label(*s.entry);
+    benchmark::RegisterBenchmark(("Invoke/" + label).c_str(), BM_Invoke, &s);
+    benchmark::RegisterBenchmark(("InvokeBuffer/" + label).c_str(), BM_InvokeBuffer, &s);
+  }
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios(samples);
+  VeskCommandDeInit();
+  benchmark::Shutdown();
+  return 0;
+}
