@@ -133,10 +133,10 @@ void BM_Invoke(benchmark::State& state, const Sample* sample) {
   const uint32_t code = sample->entry->code;
   const Bytes& p = sample->parameter;
   for (auto _ : state) {
-    const uint32_t status =
-        p.empty() ? VeskCommandInvoke(code, &text[0], kTextBufferSize)
-                  : VeskCommandInvokeParam(code, &text[0], kTextBufferSize, p.data(),
-                                           static_cast<uint32_t>(p.size()));
+    const uint32_t status = p.empty()
+                                ? VeskCommandInvoke(code, &text[0], kTextBufferSize)
+                                : VeskCommandInvokeParam(code, &text[0], kTextBufferSize, p.data(),
+                                                         static_cast<uint32_t>(p.size()));
     if (status != 0) {
       state.SkipWithError("invoke failed");
       break;
