@@ -336,6 +336,7 @@ TEST_F(Api, DetectionFallsBackToCodeVersions) {
       {"ORV entry", {{"BIOS", "9.9.9"}, {"ORV", "5.2.1.77"}}, 1u << 22, "5.2.1"},
       {"ORVApps only", {{"ORVApps", "3.1.0"}}, 1u << 11, "3.1.0"},
       {"unreadable hotfix keeps the mask", {{"ORV", "6.1"}}, 1u << 26, ""},
+      {"overflowing minor keeps its 0", {{"ORV", "6.4294967296.1"}}, 1u << 25, ""},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
