@@ -81,8 +81,8 @@ class RecordUnpacker {
     cursor_ += 2 + length;
   }
 
-  // A 12-byte policy head (type, idle time-out, data length) and its extended data. A
-  // policy that did not arrive whole is left out.
+  // A 12-byte policy head (type, idle time-out, data length) and its extended data, each
+  // taken like a fixed-size field: a head that arrived stays even when its data was cut.
   bool Policy(uint32_t recordOffset, uint32_t maxData) {
     static constexpr uint32_t kHead = 12;
     if (!reading()) return false;
@@ -95,7 +95,7 @@ class RecordUnpacker {
       refused_ = true;
       return false;
     }
-    return Fixed(recordOffset, kHead + length);
+    return Fixed(recordOffset, kHead) && Fixed(recordOffset + kHead, length);
   }
 
   uint32_t RecordU32(uint32_t offset) {
