@@ -15,11 +15,8 @@ namespace vesk {
 namespace {
 
 constexpr uint32_t kSlotSize = 258;
-constexpr uint32_t kSlotCharacters = 256;
+constexpr uint32_t kSlotCharacters = kMaxTextLength;
 constexpr uint32_t kIdentifierSize = 16;
-
-// Shown instead of a non-empty authorisation code: result texts end up in logs and reports.
-const char kMaskedSecret[] = "********";
 
 // Walks a reply in wire order and fills a zeroed record. Only the bytes that arrived are
 // read. The walk stops for good when a fixed-size field no longer fits (the data ran out)
@@ -259,7 +256,7 @@ class ConnectivityDataQuery : public ConnectivityQuery {
     }
     result.AddField("HostIdentifierIB", f.Identifier(kHostIdentifier));
     // Tested in place, so that the code is never copied into a text.
-    result.AddField("AuthCodeIB", f.SlotEmpty(kAuthCode) ? "" : kMaskedSecret);
+    result.AddField("AuthCodeIB", f.SlotEmpty(kAuthCode) ? "" : kMaskedSecretText);
     const uint32_t contracts = f.reader().U32(kContractCount);
     // The record holds one contract, and the unpacking refused more.
     if (contracts != 0) {
