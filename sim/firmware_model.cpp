@@ -11,7 +11,6 @@ namespace {
 
 constexpr uint32_t kHeaderSize = 12;
 constexpr uint32_t kResponseBit = 0x00800000;
-constexpr uint32_t kFwuStatusCode = 0x10000000;
 
 uint32_t Len(const std::string& s) {
   return static_cast<uint32_t>(s.size());
@@ -647,7 +646,7 @@ ModelAnswer AnswerFirmwareUpdate(const FirmwareModel& m, const uint8_t* request,
   if (request == nullptr || length != 4 || LoadU32(request) != 0) {
     return Silent("not a version query (a 4-byte word 0)");
   }
-  const uint32_t status = StatusFor(m, kFwuStatusCode);
+  const uint32_t status = StatusFor(m, CatalogueRow(Row::FwuGetVersion).code);
   const bool ok = status == 0;
   const FourPartVersion& fw = m.fwVersionGiven ? m.fwVersion : m.version;
   const uint32_t sku = ok ? m.fwuSku : 0;
