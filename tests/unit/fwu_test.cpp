@@ -32,8 +32,8 @@ Bytes Reply52() {
 
 Bytes Reply48() {
   const Bytes r = Reply52();
-  Bytes b(r.begin(), r.begin() + 16);  // leading word, status, SKU, SBX
-  b.insert(b.end(), r.begin() + 20, r.end());
+  Bytes b = r;
+  b.erase(b.begin() + 16, b.begin() + 20);  // leading word, status, SKU, SBX; no NBX
   return b;
 }
 
