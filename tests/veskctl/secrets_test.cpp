@@ -1,6 +1,7 @@
 // The secrets: revealed from the library's raw records, masked in captured wire replies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -43,9 +44,9 @@ Bytes U32(uint32_t v) {
 }
 
 Bytes Text(const std::string& s) {
-  Bytes b(2);
+  Bytes b(2 + s.size());
   vesk::StoreU16(b.data(), static_cast<uint16_t>(s.size()));
-  b.insert(b.end(), s.begin(), s.end());
+  if (!s.empty()) std::memcpy(b.data() + 2, s.data(), s.size());
   return b;
 }
 
@@ -143,15 +144,33 @@ TEST(Secrets, LeavesRepliesAloneThatHoldNoReachableCode) {
   }
 }
 
-TEST(Secrets, MasksACodeCutShortByTheEndOfTheData) {
+TEST(Secrets, StarsACodeTheLibraryRefusesInPlace) {
+  // Shortening such a code would turn a refused reply into an accepted one on replay.
   size_t at = 0;
   const Bytes full = ConnectivityReply(Row::GetDataForConnectivityServiceV2, "ABCDEFGHIJ", &at);
-  Bytes reply(full.begin(), full.begin() + static_cast<long>(at + 2 + 4));  // "ABCD" arrived
-  FixLength(&reply);
-  ASSERT_TRUE(MaskSecretInReply(&reply));
-  ASSERT_EQ(reply.size(), at + 2 + 8);
-  EXPECT_EQ(std::string(reply.begin() + static_cast<long>(at + 2), reply.end()), "********");
-  EXPECT_EQ(vesk::LoadU32(reply.data() + 8), reply.size() - 12);
+  Bytes cut(full.begin(), full.begin() + static_cast<long>(at + 2 + 4));  // "ABCD" arrived
+  FixLength(&cut);
+  size_t longAt = 0;
+  const Bytes tooLong =
+      ConnectivityReply(Row::GetDataForConnectivityService, std::string(300, 'S'), &longAt);
+  struct Case {
+    const char* name;
+    Bytes reply;
+    size_t textStart;
+    size_t textLength;
+  };
+  const Case kCases[] = {
+      {"cut short by the end of the data", cut, at + 2, 4},
+      {"longer than a text slot", tooLong, longAt + 2, 300},
+  };
+  for (const Case& c : kCases) {
+    Bytes reply = c.reply;
+    ASSERT_TRUE(MaskSecretInReply(&reply)) << c.name;
+    Bytes expected = c.reply;
+    std::fill(expected.begin() + static_cast<long>(c.textStart),
+              expected.begin() + static_cast<long>(c.textStart + c.textLength), '*');
+    EXPECT_EQ(reply, expected) << c.name;
+  }
 }
 
 TEST(Secrets, RevealsFromTheRawRecords) {

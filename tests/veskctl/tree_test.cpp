@@ -38,7 +38,7 @@ TEST(ResultTree, ParsesHeadingsIntoChildrenAndJson) {
   EXPECT_EQ(nodes[1].children[1].name, "Id");
   EXPECT_EQ(nodes[2].name, "Tail");
 
-  const nlohmann::json j = ResultToJson(nodes);
+  const nlohmann::ordered_json j = ResultToJson(nodes);
   EXPECT_EQ(j[1]["name"], "Contract");
   EXPECT_EQ(j[1]["value"], "");
   EXPECT_EQ(j[1]["children"][0]["children"][0]["name"], "Name");

@@ -69,8 +69,8 @@ std::string RenderResultText(const std::vector<ResultNode>& nodes) {
   return out;
 }
 
-nlohmann::json ResultToJson(const std::vector<ResultNode>& nodes) {
-  nlohmann::json list = nlohmann::json::array();
+nlohmann::ordered_json ResultToJson(const std::vector<ResultNode>& nodes) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const ResultNode& node : nodes) {
     list.push_back(
         {{"name", node.name}, {"value", node.value}, {"children", ResultToJson(node.children)}});

@@ -22,7 +22,7 @@ std::vector<ResultNode> ParseResultText(const std::string& text);
 // The text the library would render for these top-level nodes.
 std::string RenderResultText(const std::vector<ResultNode>& nodes);
 // Nested {name, value, children} objects.
-nlohmann::json ResultToJson(const std::vector<ResultNode>& nodes);
+nlohmann::ordered_json ResultToJson(const std::vector<ResultNode>& nodes);
 // The first top-level leaf with this name, or null.
 ResultNode* FindTopLevelLeaf(std::vector<ResultNode>& nodes, const std::string& name);
 

@@ -86,10 +86,16 @@ bool MaskAuthCode(Bytes* reply) {
   const uint32_t size = static_cast<uint32_t>(reply->size());
   const uint32_t length = LoadU16(reply->data() + at);
   const uint32_t textStart = at + 2;
-  // A code cut short by the end of the data is masked as a whole all the same.
-  const uint32_t textEnd = length <= size - textStart ? textStart + length : size;
+  const bool whole = length <= size - textStart;
+  const uint32_t textEnd = whole ? textStart + length : size;
   if (TextUpToNul(reply->data() + textStart, textEnd - textStart).empty()) return false;
 
+  if (!whole || length > kSlotCharacters) {
+    // The library refuses such a reply; starring the characters in place keeps the replay
+    // refused for the same reason.
+    std::memset(reply->data() + textStart, '*', textEnd - textStart);
+    return true;
+  }
   Bytes masked(reply->begin(), reply->begin() + at);
   const uint32_t maskLength = static_cast<uint32_t>(std::strlen(kMaskedSecret));
   masked.push_back(static_cast<uint8_t>(maskLength));
