@@ -51,7 +51,7 @@ class GetCertificateHashEntry : public ORVHICommand {
   static constexpr uint32_t kAlgorithmOffset = 88;
   static constexpr uint32_t kNameLengthOffset = 89;
   static constexpr uint32_t kNameOffset = 91;
-  static constexpr uint32_t kMaxName = 256;
+  static constexpr uint32_t kMaxName = kMaxTextLength;
 
   explicit GetCertificateHashEntry(VESK* t) : ORVHICommand(t, Row::GetCertificateHashEntry) {}
 
@@ -71,8 +71,6 @@ class GetCertificateHashEntry : public ORVHICommand {
 
   uint32_t FormatResponse() override {
     if (!FormatStatus()) return kStatusSuccess;
-    static const char* const kAlgorithms[] = {"MD5", "SHA1", "SHA256", "SHA512"};
-    static const uint32_t kHashLengths[] = {16, 20, 32, 64};
     WireReader r = Stored();
     const uint32_t isDefault = r.U32(kDefaultOffset);
     const uint32_t isActive = r.U32(kActiveOffset);
@@ -84,9 +82,8 @@ class GetCertificateHashEntry : public ORVHICommand {
     if (!r.ok()) return kStatusFailure;
     result.AddField("IsDefault", BoolToText(isDefault));
     result.AddField("IsActive", BoolToText(isActive));
-    result.AddField("CertificateHash",
-                    BytesToHex(hash, algorithm < 4 ? kHashLengths[algorithm] : 0));
-    result.AddField("HashAlgorithm", EnumText(algorithm, kAlgorithms));
+    result.AddField("CertificateHash", BytesToHex(hash, HashDataLength(algorithm)));
+    result.AddField("HashAlgorithm", HashAlgorithmText(algorithm));
     result.AddField("Name", PrefixedText(name, shown));
     return kStatusSuccess;
   }

@@ -15,11 +15,8 @@ namespace vesk {
 namespace {
 
 constexpr uint32_t kSlotSize = 258;
-constexpr uint32_t kSlotCharacters = 256;
+constexpr uint32_t kSlotCharacters = kMaxTextLength;
 constexpr uint32_t kIdentifierSize = 16;
-
-// Shown instead of a non-empty authorisation code: result texts end up in logs and reports.
-const char kMaskedSecret[] = "********";
 
 // Walks a reply in wire order and fills a zeroed record. Only the bytes that arrived are
 // read. The walk stops for good when a fixed-size field no longer fits (the data ran out)
@@ -81,8 +78,8 @@ class RecordUnpacker {
     cursor_ += 2 + length;
   }
 
-  // A 12-byte policy head (type, idle time-out, data length) and its extended data. A
-  // policy that did not arrive whole is left out.
+  // A 12-byte policy head (type, idle time-out, data length) and its extended data, each
+  // taken like a fixed-size field: a head that arrived stays even when its data was cut.
   bool Policy(uint32_t recordOffset, uint32_t maxData) {
     static constexpr uint32_t kHead = 12;
     if (!reading()) return false;
@@ -95,7 +92,7 @@ class RecordUnpacker {
       refused_ = true;
       return false;
     }
-    return Fixed(recordOffset, kHead + length);
+    return Fixed(recordOffset, kHead) && Fixed(recordOffset + kHead, length);
   }
 
   uint32_t RecordU32(uint32_t offset) {
@@ -259,7 +256,7 @@ class ConnectivityDataQuery : public ConnectivityQuery {
     }
     result.AddField("HostIdentifierIB", f.Identifier(kHostIdentifier));
     // Tested in place, so that the code is never copied into a text.
-    result.AddField("AuthCodeIB", f.SlotEmpty(kAuthCode) ? "" : kMaskedSecret);
+    result.AddField("AuthCodeIB", f.SlotEmpty(kAuthCode) ? "" : kMaskedSecretText);
     const uint32_t contracts = f.reader().U32(kContractCount);
     // The record holds one contract, and the unpacking refused more.
     if (contracts != 0) {

@@ -11,6 +11,7 @@
 #include "host_commands.h"
 #include "scripted_transport.h"
 #include "status.h"
+#include "value_text.h"
 #include "vesk_command.h"
 #include "wire.h"
 
@@ -305,12 +306,14 @@ TEST(GetDataForConnectivityService, CutReplies) {
       {"inside the policy count", m.policyCount + 2, kStatusSuccess, kFullContract},
       {"right after the policy count", m.policy[0], kStatusSuccess,
        kFullContract + kZeroPolicy + kZeroPolicy + kZeroPolicy},
+      // A head that arrived stays; its cut data reads as zeros.
       {"inside the first policy's extended data", m.policy[0] + 13, kStatusSuccess,
-       kFullContract + kZeroPolicy + kZeroPolicy + kZeroPolicy},
+       kFullContract + PolicyText("Event Initiated", 30, "00 00") + kZeroPolicy + kZeroPolicy},
       {"inside the second policy's head", m.policy[1] + 6, kStatusSuccess,
        kFullContract + kPolicy0 + kZeroPolicy + kZeroPolicy},
       {"one byte short of the last policy", whole.at() - 1, kStatusSuccess,
-       kFullContract + kPolicy0 + kPolicy1 + kZeroPolicy},
+       kFullContract + kPolicy0 + kPolicy1 +
+           PolicyText("Undefined Value (7)", 0, BytesToHex(Bytes(32, 0).data(), 32))},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
