@@ -148,7 +148,7 @@ void RevealSecretInResult(uint32_t code, std::vector<ResultNode>* result) {
   const char* leafName = SecretLeafName(code);
   if (leafName == nullptr) return;
   ResultNode* leaf = FindTopLevelLeaf(*result, leafName);
-  if (leaf == nullptr || leaf->value != kMaskedSecret) return;
+  if (leaf == nullptr || leaf->value != kMaskedSecretText) return;
   const uint32_t size = VeskCommandGetResponseBufferSize(code);
   std::vector<uint8_t> raw(size == 0 ? 1 : size);
   if (VeskCommandGetResponseBuffer(code, raw.data(), size) != VESK_STATUS_SUCCESS) return;

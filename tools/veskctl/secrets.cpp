@@ -13,8 +13,6 @@ using vesk::LoadU32;
 using vesk::Row;
 using vesk::WireReader;
 
-const char kMaskedSecret[] = "********";
-
 namespace {
 
 constexpr uint32_t kResponseBit = 0x00800000;
@@ -29,7 +27,7 @@ constexpr uint32_t kPasswordSize = 33;
 
 // The connectivity record: the authorisation code's text slot (u16 length, 256 characters).
 constexpr uint32_t kAuthSlotOffset = 1358;
-constexpr uint32_t kSlotCharacters = 256;
+constexpr uint32_t kSlotCharacters = vesk::kMaxTextLength;
 // On the wire the variable part starts after the header, the status and the 16-byte enabler.
 constexpr uint32_t kWireVariableStart = 32;
 constexpr uint32_t kIdentifierSize = 16;
@@ -97,10 +95,10 @@ bool MaskAuthCode(Bytes* reply) {
     return true;
   }
   Bytes masked(reply->begin(), reply->begin() + at);
-  const uint32_t maskLength = static_cast<uint32_t>(std::strlen(kMaskedSecret));
+  const uint32_t maskLength = static_cast<uint32_t>(std::strlen(kMaskedSecretText));
   masked.push_back(static_cast<uint8_t>(maskLength));
   masked.push_back(0);
-  masked.insert(masked.end(), kMaskedSecret, kMaskedSecret + maskLength);
+  masked.insert(masked.end(), kMaskedSecretText, kMaskedSecretText + maskLength);
   masked.insert(masked.end(), reply->begin() + textEnd, reply->end());
   // The header announced the old body; it announces the new one, in the same 32-bit terms.
   const uint32_t oldLength = LoadU32(masked.data() + kLengthOffset);
@@ -116,7 +114,7 @@ bool MaskPassword(Bytes* reply) {
   uint8_t* field = reply->data() + kPasswordOffset;
   if (field[0] == 0) return false;
   std::memset(field, 0, kPasswordSize);
-  std::memcpy(field, kMaskedSecret, std::strlen(kMaskedSecret));
+  std::memcpy(field, kMaskedSecretText, std::strlen(kMaskedSecretText));
   return true;
 }
 

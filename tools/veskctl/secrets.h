@@ -8,10 +8,12 @@
 #include <string>
 
 #include "hex.h"
+#include "value_text.h"
 
 namespace veskctl {
 
-extern const char kMaskedSecret[];
+// What the library shows, and a masked capture holds, in place of a secret.
+using vesk::kMaskedSecretText;
 
 // Which result leaf, if any, holds a secret of this command; null for none.
 const char* SecretLeafName(uint32_t code);
