@@ -617,8 +617,11 @@ void ReadDevice(const Obj& o, DeviceSpec* d) {
 
 void ReadProfile(const json& root, Profile* p) {
   if (!root.is_object()) Fail("", "expected a JSON object at the top");
-  const Obj o(root, "", {"description", "device", "clients"});
+  const Obj o(root, "", {"description", "comment", "device", "clients"});
   o.Text("description", 1u << 16, &p->description);
+  // Free text for people, such as the capture tool's note on masked secrets.
+  std::string comment;
+  o.Text("comment", 1u << 16, &comment);
   if (const json* v = o.Get("device")) {
     ReadDevice(Obj(*v, "device",
                    {"present", "driver_version", "driver_version_reply_length",

@@ -31,9 +31,10 @@ Bytes Reply52() {
 }
 
 Bytes Reply48() {
+  // The 52-byte reply without the NBX version at 16 to 19.
   const Bytes r = Reply52();
-  Bytes b = r;
-  b.erase(b.begin() + 16, b.begin() + 20);  // leading word, status, SKU, SBX; no NBX
+  Bytes b(48, 0);
+  for (size_t i = 0; i < 48; ++i) b[i] = r[i < 16 ? i : i + 4];
   return b;
 }
 
