@@ -3,6 +3,7 @@
 // the simulated device. Run by hand (docs/performance.md): build/release/bench/vesk_bench
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -128,50 +129,74 @@ std::shared_ptr<vesk::sim::Device> RawReplyDevice(const std::vector<Sample>& sam
   return device;
 }
 
-void BM_Invoke(benchmark::State& state, const Sample* sample) {
+bool Invoke(const Sample& s, std::string& text) {
+  const Bytes& p = s.parameter;
+  const uint32_t status = p.empty()
+                              ? VeskCommandInvoke(s.entry->code, &text[0], kTextBufferSize)
+                              : VeskCommandInvokeParam(s.entry->code, &text[0], kTextBufferSize,
+                                                       p.data(), static_cast<uint32_t>(p.size()));
+  benchmark::DoNotOptimize(text.data());
+  return status == 0;
+}
+
+bool Exchange(const Sample& s, Bytes& reply) {
+  uint32_t received = 0;
+  const uint32_t status =
+      VeskCommandInvokeBuffer(s.request.data(), static_cast<uint32_t>(s.request.size()),
+                              reply.data(), s.entry->capacity, &received);
+  benchmark::DoNotOptimize(reply.data());
+  return status == 0;
+}
+
+// Both calls of one command, in alternating batches a fraction of a millisecond apart: on a
+// shared machine the speed drifts over seconds, and timing the two sides in separate runs
+// made the ratio wander by a factor of two.
+void BM_Command(benchmark::State& state, const Sample* sample) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kBatch = 16;
   std::string text(kTextBufferSize, '\0');
-  const uint32_t code = sample->entry->code;
-  const Bytes& p = sample->parameter;
-  for (auto _ : state) {
-    const uint32_t status = p.empty()
-                                ? VeskCommandInvoke(code, &text[0], kTextBufferSize)
-                                : VeskCommandInvokeParam(code, &text[0], kTextBufferSize, p.data(),
-                                                         static_cast<uint32_t>(p.size()));
-    if (status != 0) {
-      state.SkipWithError("invoke failed");
-      break;
-    }
-    benchmark::DoNotOptimize(text.data());
-  }
-}
-
-void BM_InvokeBuffer(benchmark::State& state, const Sample* sample) {
   Bytes reply(sample->entry->capacity);
+  std::chrono::nanoseconds invoke{0};
+  std::chrono::nanoseconds raw{0};
+  int64_t calls = 0;
+  bool invokeFirst = true;
   for (auto _ : state) {
-    uint32_t received = 0;
-    const uint32_t status = VeskCommandInvokeBuffer(
-        sample->request.data(), static_cast<uint32_t>(sample->request.size()), reply.data(),
-        sample->entry->capacity, &received);
-    if (status != 0) {
-      state.SkipWithError("raw exchange failed");
+    bool ok = true;
+    for (int side = 0; side < 2; ++side) {
+      const bool timingInvoke = (side == 0) == invokeFirst;
+      const Clock::time_point start = Clock::now();
+      for (int i = 0; i < kBatch; ++i) {
+        ok = (timingInvoke ? Invoke(*sample, text) : Exchange(*sample, reply)) && ok;
+      }
+      (timingInvoke ? invoke : raw) += Clock::now() - start;
+    }
+    if (!ok) {
+      state.SkipWithError("a call failed");
       break;
     }
-    benchmark::DoNotOptimize(reply.data());
+    invokeFirst = !invokeFirst;
+    calls += kBatch;
   }
+  if (calls == 0) return;
+  state.counters["invoke_ns"] = static_cast<double>(invoke.count()) / static_cast<double>(calls);
+  state.counters["raw_ns"] = static_cast<double>(raw.count()) / static_cast<double>(calls);
+  state.counters["ratio"] =
+      static_cast<double>(invoke.count()) / static_cast<double>(raw.count() == 0 ? 1 : raw.count());
 }
 
-// Prints, after the usual table, each command's Invoke time over its raw exchange time. With
-// --benchmark_repetitions the medians are compared, otherwise the single runs.
+// Prints, after the usual table, each command's two times and their ratio. With
+// --benchmark_repetitions the medians are shown, otherwise the single runs.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.error_occurred) continue;
-      if (r.run_type == Run::RT_Iteration) {
-        single_[r.run_name.str()] = r.GetAdjustedRealTime();
-      } else if (r.aggregate_name == "median") {
-        median_[r.run_name.str()] = r.GetAdjustedRealTime();
-      }
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.run_type != Run::RT_Iteration && !median) continue;
+      Times& t = (median ? median_ : single_)[r.run_name.str()];
+      t.invoke = Counter(r, "invoke_ns");
+      t.raw = Counter(r, "raw_ns");
+      t.ratio = Counter(r, "ratio");
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -182,13 +207,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("\n%-38s %10s %10s %7s\n", "command", "invoke ns", "raw ns", "ratio");
     for (const Sample& s : samples) {
       const std::string label = Label(*s.entry);
-      const double invoke = Time("Invoke/" + label);
-      const double raw = Time("InvokeBuffer/" + label);
-      if (invoke <= 0 || raw <= 0) continue;
-      const double ratio = invoke / raw;
-      if (ratio > kGoal) ++over;
-      std::printf("%-38s %10.0f %10.0f %7.2f%s\n", label.c_str(), invoke, raw, ratio,
-                  ratio > kGoal ? "  over goal" : "");
+      const Times* t = Find(label);
+      if (t == nullptr) continue;
+      if (t->ratio > kGoal) ++over;
+      std::printf("%-38s %10.0f %10.0f %7.2f%s\n", label.c_str(), t->invoke, t->raw, t->ratio,
+                  t->ratio > kGoal ? "  over goal" : "");
     }
     if (over != 0) std::printf("%d command(s) over the goal of %.1f\n", over, kGoal);
     return over;
@@ -196,16 +219,25 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   static constexpr double kGoal = 1.5;
+  struct Times {
+    double invoke = 0;
+    double raw = 0;
+    double ratio = 0;
+  };
 
-  double Time(const std::string& name) const {
+  static double Counter(const Run& r, const char* name) {
+    auto it = r.counters.find(name);
+    return it == r.counters.end() ? 0 : static_cast<double>(it->second);
+  }
+  const Times* Find(const std::string& name) const {
     auto m = median_.find(name);
-    if (m != median_.end()) return m->second;
+    if (m != median_.end()) return &m->second;
     auto s = single_.find(name);
-    return s != single_.end() ? s->second : 0;
+    return s != single_.end() ? &s->second : nullptr;
   }
 
-  std::map<std::string, double> single_;  // the last run of each benchmark
-  std::map<std::string, double> median_;
+  std::map<std::string, Times> single_;  // the last run of each command
+  std::map<std::string, Times> median_;
 };
 
 }  // namespace
@@ -224,8 +256,7 @@ int main(int argc, char** argv) {
   vesk::detectedVersionMask = 0xFFFFFFFFu;
   for (const Sample& s : samples) {
     const std::string label = Label(*s.entry);
-    benchmark::RegisterBenchmark(("Invoke/" + label).c_str(), BM_Invoke, &s);
-    benchmark::RegisterBenchmark(("InvokeBuffer/" + label).c_str(), BM_InvokeBuffer, &s);
+    benchmark::RegisterBenchmark(label.c_str(), BM_Command, &s);
   }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
