@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "VeskCommands.h"
 #include "catalogue.h"
 #include "orvhi_command.h"
@@ -188,6 +190,8 @@ void BM_Command(benchmark::State& state, const Sample* sample) {
 // --benchmark_repetitions the medians are shown, otherwise the single runs.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  explicit RatioReporter(bool color) : ConsoleReporter(color ? OO_ColorTabular : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.error_occurred) continue;
@@ -258,7 +262,8 @@ int main(int argc, char** argv) {
     const std::string label = Label(*s.entry);
     benchmark::RegisterBenchmark(label.c_str(), BM_Command, &s);
   }
-  RatioReporter reporter;
+  // Colours only on a terminal, so that a table piped into a file stays plain.
+  RatioReporter reporter(isatty(fileno(stdout)) != 0);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios(samples);
   VeskCommandDeInit();
