@@ -79,6 +79,10 @@ bool WriteCapturedProfileFile(const std::string& path,
     *error = path + ": out of memory";
     return false;
   }
+  return WriteTextFile(path, text, error);
+}
+
+bool WriteTextFile(const std::string& path, const std::string& text, std::string* error) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) {
     *error = path + ": cannot create: " + std::strerror(errno);

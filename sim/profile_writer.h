@@ -30,6 +30,9 @@ struct CaptureOptions {
 std::string WriteCapturedProfile(const std::vector<CapturedExchange>& exchanges,
                                  const CaptureOptions& options);
 
+// Writes text to the file at path, replacing it; false with *error ("<path>: <reason>").
+bool WriteTextFile(const std::string& path, const std::string& text, std::string* error);
+
 // The same, written to a file; false with *error ("<path>: <reason>") when it cannot be.
 bool WriteCapturedProfileFile(const std::string& path,
                               const std::vector<CapturedExchange>& exchanges,

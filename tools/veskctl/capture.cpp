@@ -339,18 +339,7 @@ bool CaptureSession::Write(const std::string& path, std::string* error) const {
     *error = path + ": " + e.what();
     return false;
   }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    *error = path + ": cannot create: " + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) {
-    *error = path + ": cannot write: " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  return vesk::sim::WriteTextFile(path, text, error);
 }
 
 }  // namespace veskctl
