@@ -1,7 +1,6 @@
 #include "capture.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
