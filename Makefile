@@ -16,7 +16,7 @@ test: deps
 demo: deps
 	cmake --preset release
 	cmake --build --preset release -j$(JOBS)
-	@echo "veskctl arrives with the command-line tool; until then 'make demo' only builds." >&2
+	build/release/tools/veskctl/veskctl report
 
 asan: deps
 	cmake --preset asan

@@ -11,10 +11,6 @@
 namespace vesk {
 namespace {
 
-// The account password is a secret: result texts end up in logs and reports. Callers that
-// must log in read it from the raw response.
-const char kMaskedSecret[] = "********";
-
 class GetLocalSystemAccount : public ORVHICommand {
  public:
   static constexpr uint32_t kUserOffset = 16;
@@ -50,7 +46,7 @@ class GetLocalSystemAccount : public ORVHICommand {
     const uint8_t* password = r.Span(kPasswordOffset, kFieldSize);
     if (!r.ok()) return kStatusFailure;
     result.AddField("Username", FixedFieldText(user, kFieldSize));
-    result.AddField("Password", password[0] != 0 ? kMaskedSecret : "");
+    result.AddField("Password", password[0] != 0 ? kMaskedSecretText : "");
     return kStatusSuccess;
   }
 };

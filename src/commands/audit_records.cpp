@@ -28,18 +28,14 @@ class AuditRecordQuery : public PrefixedTextQuery {
   uint32_t FormatResponse() override {
     if (!FormatStatus()) return 0;
     static const char* const kTlsModes[] = {"PKI", "PSK"};
-    static const char* const kHashTypes[] = {"MD5", "SHA1", "SHA256", "SHA512"};
-    // Only the digest's own length of the 64-byte field carries data.
-    static const uint32_t kHashLengths[] = {16, 20, 32, 64};
 
     WireReader r = Stored();
     result.AddField("ProvisioningTLSMode", EnumText(r.U8(16), kTlsModes));
     result.AddField("SecureDNS", BoolToText(r.U32(17)));
     result.AddField("HostInitiated", BoolToText(r.U32(21)));
     const uint32_t hashType = r.U32(25);
-    result.AddField("SelectedHashType", EnumText(hashType, kHashTypes));
-    const uint32_t hashLength = hashType < 4 ? kHashLengths[hashType] : 0;
-    result.AddField("SelectedHashData", HexField(r, 29, hashLength));
+    result.AddField("SelectedHashType", HashAlgorithmText(hashType));
+    result.AddField("SelectedHashData", HexField(r, 29, HashDataLength(hashType)));
     result.AddField("CaCertificateSerials", HexField(r, 93, 48));
     result.AddField("AdditionalCaSerialNums", BoolToText(r.U32(141)));
     result.AddField("IsOemDefault", BoolToText(r.U32(145)));

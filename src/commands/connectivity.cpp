@@ -1,10 +1,430 @@
+// The remote connectivity service queries. The three data queries get replies of variable
+// length (texts as a 16-bit length and characters, lists as a 32-bit count and entries);
+// a reply with status 0 is unpacked into a fixed record, and the record is what the command
+// stores, formats and hands out.
+#include <new>
+#include <string>
+
 #include "host_commands.h"
+#include "orvhi_command.h"
+#include "secure_buffer.h"
+#include "status.h"
+#include "value_text.h"
 
 namespace vesk {
+namespace {
 
-// Placeholder: this family's commands are still to come.
-VESKCommand* CreateConnectivityCommand(Row, VESK*) {
-  return nullptr;
+constexpr uint32_t kSlotSize = 258;
+constexpr uint32_t kSlotCharacters = kMaxTextLength;
+constexpr uint32_t kIdentifierSize = 16;
+
+// Walks a reply in wire order and fills a zeroed record. Only the bytes that arrived are
+// read. The walk stops for good when a fixed-size field no longer fits (the data ran out)
+// or when a count or text length exceeds what the record holds (refused): cutting such a
+// reply to the record would show a partial list as if it were whole.
+class RecordUnpacker {
+ public:
+  RecordUnpacker(const uint8_t* reply, uint32_t end, uint8_t* record, uint32_t recordSize)
+      : in_(reply, end), record_(record), recordSize_(recordSize) {}
+
+  // Copies width bytes into the record when all of them arrived.
+  bool Fixed(uint32_t recordOffset, uint32_t width) {
+    if (!reading()) return false;
+    if (!in_.Has(cursor_, width)) {
+      ranOut_ = true;
+      return false;
+    }
+    Write(recordOffset, in_.Span(cursor_, width), width);
+    cursor_ += width;
+    return reading();
+  }
+
+  // A 4-byte count, copied into the record; above max the reply is refused. *count is 0
+  // unless the count was taken.
+  bool Count(uint32_t recordOffset, uint32_t max, uint32_t* count) {
+    *count = 0;
+    if (!Fixed(recordOffset, 4)) return false;
+    const uint32_t value = RecordU32(recordOffset);
+    if (value > max) {
+      refused_ = true;
+      return false;
+    }
+    *count = value;
+    return reading();
+  }
+
+  // A wire text into its slot. A text that runs past the end keeps the characters that
+  // arrived; the next fixed-size field then finds the data run out.
+  void ReadStringSlot(uint32_t slotOffset) {
+    if (!reading()) return;
+    // Length bytes that did not arrive read as zero.
+    uint32_t length = 0;
+    if (in_.Has(cursor_, 2)) {
+      length = in_.U16(cursor_);
+    } else if (in_.Has(cursor_, 1)) {
+      length = in_.U8(cursor_);
+    }
+    if (length > kSlotCharacters) {
+      refused_ = true;
+      return;
+    }
+    WireWriter record(record_, recordSize_);
+    record.U16(slotOffset, static_cast<uint16_t>(length));
+    if (!record.ok()) failed_ = true;
+    const uint32_t characters = cursor_ + 2;
+    const uint32_t available = characters < in_.size() ? in_.size() - characters : 0;
+    const uint32_t taken = length < available ? length : available;
+    if (taken != 0) Write(slotOffset + 2, in_.Span(characters, taken), taken);
+    cursor_ += 2 + length;
+  }
+
+  // A 12-byte policy head (type, idle time-out, data length) and its extended data, each
+  // taken like a fixed-size field: a head that arrived stays even when its data was cut.
+  bool Policy(uint32_t recordOffset, uint32_t maxData) {
+    static constexpr uint32_t kHead = 12;
+    if (!reading()) return false;
+    if (!in_.Has(cursor_, kHead)) {
+      ranOut_ = true;
+      return false;
+    }
+    const uint32_t length = in_.U32(cursor_ + 8);
+    if (length > maxData) {
+      refused_ = true;
+      return false;
+    }
+    return Fixed(recordOffset, kHead) && Fixed(recordOffset + kHead, length);
+  }
+
+  uint32_t RecordU32(uint32_t offset) {
+    WireReader r(record_, recordSize_);
+    const uint32_t value = r.U32(offset);
+    if (!r.ok()) failed_ = true;
+    return value;
+  }
+
+  bool reading() const { return !ranOut_ && !refused_ && !failed_; }
+  // Refused for a count or length above capacity, or for a walk that left its record.
+  bool refused() const { return refused_ || failed_; }
+
+ private:
+  void Write(uint32_t recordOffset, const uint8_t* source, uint32_t count) {
+    WireWriter record(record_, recordSize_);
+    record.Bytes(recordOffset, source, count);
+    if (!record.ok()) failed_ = true;
+  }
+
+  WireReader in_;
+  uint8_t* record_;
+  uint32_t recordSize_;
+  uint32_t cursor_ = 0;
+  bool ranOut_ = false;
+  bool refused_ = false;
+  bool failed_ = false;
+};
+
+// Reads fields of a stored record; the record's size was checked before formatting.
+class RecordFields {
+ public:
+  explicit RecordFields(WireReader reader) : r_(reader) {}
+
+  std::string Number(uint32_t offset) { return UIntToText(r_.U32(offset)); }
+  std::string Identifier(uint32_t offset) {
+    const uint8_t* bytes = r_.Span(offset, kIdentifierSize);
+    return bytes != nullptr ? GuidToText(bytes) : std::string();
+  }
+  // The characters up to the first zero byte; the stored length is not used for display.
+  std::string Slot(uint32_t offset) {
+    const uint8_t* characters = r_.Span(offset + 2, kSlotCharacters);
+    return characters != nullptr ? FixedFieldText(characters, kSlotCharacters) : std::string();
+  }
+  bool SlotEmpty(uint32_t offset) {
+    const uint8_t* first = r_.Span(offset + 2, 1);
+    return first == nullptr || first[0] == 0;
+  }
+  WireReader& reader() { return r_; }
+
+ private:
+  WireReader r_;
+};
+
+FieldString ProviderInfo(RecordFields& f, uint32_t identifier, uint32_t displayName, uint32_t phone,
+                         uint32_t alternate) {
+  FieldString provider("ServiceProviderInfo", "");
+  provider.AddField("ServiceProviderIdentifier", f.Identifier(identifier));
+  provider.AddField("DisplayName", f.Slot(displayName));
+  provider.AddField("PhoneNumber", f.Slot(phone));
+  provider.AddField("AlternateContact", f.Slot(alternate));
+  return provider;
+}
+
+class CheckNetworkStatus : public ORVHICommand {
+ public:
+  explicit CheckNetworkStatus(VESK* t) : ORVHICommand(t, Row::CheckNetworkStatus) {}
+
+  uint32_t Execute(const uint8_t*, uint32_t) override { return RunRequest(nullptr); }
+
+  uint32_t CheckResponse(uint8_t* response, uint32_t capacity, uint32_t* received) override {
+    return CheckFixedSize(response, capacity, received);
+  }
+
+  uint32_t FormatResponse() override {
+    FormatStatus();
+    return kStatusSuccess;
+  }
+};
+
+// The reply rule shared by the three data queries: an error status is stored as received,
+// a success is unpacked into the command's record, whose size is the command's capacity.
+class ConnectivityQuery : public ORVHICommand {
+ public:
+  ConnectivityQuery(VESK* t, Row row) : ORVHICommand(t, row) {}
+
+  uint32_t Execute(const uint8_t*, uint32_t) override { return RunRequest(nullptr); }
+
+  uint32_t CheckResponse(uint8_t* response, uint32_t capacity, uint32_t* received) override {
+    const uint32_t status = CheckResponseHeader(ResponseCode(), response, capacity, received);
+    if (status != kStatusSuccess) return status;
+    if (*received > capacity || capacity != RecordSize()) return kStatusMalformed;
+    if (WireReader(response, capacity).U32(kStatusOffset) != 0) return kStatusSuccess;
+    return UnpackResponse(response, received);
+  }
+
+  // Rewrites the reply of *received bytes into the record; 1 when it ran out too early or
+  // exceeds the record. On 1 neither the buffer nor *received changes.
+  uint32_t UnpackResponse(uint8_t* response, uint32_t* received) {
+    SecureBuffer scratch;
+    if (!scratch.Allocate(RecordSize())) return kStatusFailure;
+    RecordUnpacker unpacker(response, *received, scratch.data(), RecordSize());
+    if (!Walk(unpacker) || unpacker.refused()) return kStatusFailure;
+    WireWriter(response, RecordSize()).Bytes(0, scratch.data(), RecordSize());
+    *received = RecordSize();
+    return kStatusSuccess;
+  }
+
+ protected:
+  uint32_t RecordSize() const { return entry().capacity; }
+  // Fills the record; false when the data ran out before the point the record needs.
+  virtual bool Walk(RecordUnpacker& u) = 0;
+  // Whether the stored response has the record's size, as every unpacked reply has.
+  bool StoredIsRecord() const { return rawResponseLength == RecordSize(); }
+};
+
+// The part of the two data records up to and including the contract list's head, and the
+// contract fields both versions share.
+class ConnectivityDataQuery : public ConnectivityQuery {
+ public:
+  static constexpr uint32_t kHeadSize = 32;  // header, status, enabler identifier
+  static constexpr uint32_t kEnablerIdentifier = 16;
+  static constexpr uint32_t kEnablerDescription = 32;
+  static constexpr uint32_t kSupportChannelIdentifier = 290;
+  static constexpr uint32_t kSupportChannelDescription = 294;
+  static constexpr uint32_t kServiceTypeCount = 552;
+  static constexpr uint32_t kServiceTypes = 556;
+  static constexpr uint32_t kServiceTypeSize = 262;
+  static constexpr uint32_t kMaxServiceTypes = 3;
+  static constexpr uint32_t kHostIdentifier = 1342;
+  static constexpr uint32_t kAuthCode = 1358;
+  static constexpr uint32_t kContractCount = 1616;
+  static constexpr uint32_t kMaxContracts = 1;
+  // Offsets inside the contract entry, which starts at kContract.
+  static constexpr uint32_t kContract = 1620;
+  static constexpr uint32_t kContractId = 0;
+  static constexpr uint32_t kContractServiceType = 258;
+  static constexpr uint32_t kProviderIdentifier = 262;
+  static constexpr uint32_t kDisplayName = 278;
+  static constexpr uint32_t kPhoneNumber = 536;
+  static constexpr uint32_t kAlternateContact = 794;
+  static constexpr uint32_t kContractTail = 1052;
+
+  ConnectivityDataQuery(VESK* t, Row row) : ConnectivityQuery(t, row) {}
+
+  uint32_t FormatResponse() override {
+    if (!FormatStatus()) return kStatusSuccess;
+    if (!StoredIsRecord()) return kStatusFailure;
+    RecordFields f(Stored());
+    result.AddField("EnablerIdentifier", f.Identifier(kEnablerIdentifier));
+    result.AddField("EnablerDescription", f.Slot(kEnablerDescription));
+    result.AddField("SupportChannelIdentifier", f.Number(kSupportChannelIdentifier));
+    result.AddField("SupportChannelDescription", f.Slot(kSupportChannelDescription));
+    const uint32_t types = f.reader().U32(kServiceTypeCount);
+    for (uint32_t i = 0; i < types && i < kMaxServiceTypes; ++i) {
+      const uint32_t at = kServiceTypes + i * kServiceTypeSize;
+      FieldString type("ServiceTypeInfo", "");
+      type.AddField("ServiceTypeIdentifier", f.Number(at));
+      type.AddField("ServiceTypeDescription", f.Slot(at + 4));
+      result.AddField(type);
+    }
+    result.AddField("HostIdentifierIB", f.Identifier(kHostIdentifier));
+    // Tested in place, so that the code is never copied into a text.
+    result.AddField("AuthCodeIB", f.SlotEmpty(kAuthCode) ? "" : kMaskedSecretText);
+    const uint32_t contracts = f.reader().U32(kContractCount);
+    // The record holds one contract, and the unpacking refused more.
+    if (contracts != 0) {
+      FieldString contract("ServiceContractInfo", "");
+      contract.AddField("ContractId", f.Slot(kContract + kContractId));
+      contract.AddField("ServiceTypeIdentifier", f.Number(kContract + kContractServiceType));
+      contract.AddField(ProviderInfo(f, kContract + kProviderIdentifier, kContract + kDisplayName,
+                                     kContract + kPhoneNumber, kContract + kAlternateContact));
+      AddContractTail(f, contract);
+      result.AddField(contract);
+    }
+    return f.reader().ok() ? kStatusSuccess : kStatusFailure;
+  }
+
+ protected:
+  // Once the walk has stopped, every further step does nothing, so the steps need no checks
+  // of their own.
+  bool Walk(RecordUnpacker& u) override {
+    uint32_t types = 0;
+    uint32_t contracts = 0;
+    u.Fixed(0, kHeadSize);
+    u.ReadStringSlot(kEnablerDescription);
+    u.Fixed(kSupportChannelIdentifier, 4);
+    u.ReadStringSlot(kSupportChannelDescription);
+    u.Count(kServiceTypeCount, kMaxServiceTypes, &types);
+    for (uint32_t i = 0; i < types; ++i) {
+      const uint32_t at = kServiceTypes + i * kServiceTypeSize;
+      u.Fixed(at, 4);
+      u.ReadStringSlot(at + 4);
+    }
+    u.Fixed(kHostIdentifier, kIdentifierSize);
+    u.ReadStringSlot(kAuthCode);
+    u.Count(kContractCount, kMaxContracts, &contracts);
+    if (!u.reading()) return false;
+    // From here on, running out only leaves the rest of the record zero.
+    if (contracts == 0) return true;
+    u.ReadStringSlot(kContract + kContractId);
+    u.Fixed(kContract + kContractServiceType, 4);
+    u.Fixed(kContract + kProviderIdentifier, kIdentifierSize);
+    u.ReadStringSlot(kContract + kDisplayName);
+    u.ReadStringSlot(kContract + kPhoneNumber);
+    u.ReadStringSlot(kContract + kAlternateContact);
+    WalkContractTail(u);
+    return true;
+  }
+
+  // What follows the alternate contact in the contract.
+  virtual void WalkContractTail(RecordUnpacker& u) = 0;
+  virtual void AddContractTail(RecordFields& f, FieldString& contract) = 0;
+};
+
+class GetDataForConnectivityService : public ConnectivityDataQuery {
+ public:
+  static constexpr uint32_t kPolicyCount = kContract + kContractTail;
+  static constexpr uint32_t kPolicies = kPolicyCount + 4;
+  static constexpr uint32_t kPolicySize = 44;
+  static constexpr uint32_t kMaxPolicies = 3;
+  static constexpr uint32_t kMaxExtendedData = 32;
+
+  explicit GetDataForConnectivityService(VESK* t)
+      : ConnectivityDataQuery(t, Row::GetDataForConnectivityService) {}
+
+ protected:
+  void WalkContractTail(RecordUnpacker& u) override {
+    uint32_t policies = 0;
+    u.Count(kPolicyCount, kMaxPolicies, &policies);
+    for (uint32_t i = 0; i < policies; ++i) u.Policy(kPolicies + i * kPolicySize, kMaxExtendedData);
+  }
+
+  void AddContractTail(RecordFields& f, FieldString& contract) override {
+    static const char* const kPolicyTypes[] = {"User Initiated", "Event Initiated", "Periodic"};
+    WireReader& r = f.reader();
+    const uint32_t policies = r.U32(kPolicyCount);
+    for (uint32_t i = 0; i < policies && i < kMaxPolicies; ++i) {
+      const uint32_t at = kPolicies + i * kPolicySize;
+      const uint32_t length = r.U32(at + 8);
+      const uint32_t shown = length < kMaxExtendedData ? length : kMaxExtendedData;
+      const uint8_t* data = r.Span(at + 12, shown);
+      FieldString policy("Policy", "");
+      policy.AddField("PolicyType", EnumText(r.U32(at), kPolicyTypes));
+      policy.AddField("SessionIdleTimeout", f.Number(at + 4));
+      policy.AddField("ExtendedData", data != nullptr ? BytesToHex(data, shown) : std::string());
+      contract.AddField(policy);
+    }
+  }
+};
+
+class GetDataForConnectivityServiceV2 : public ConnectivityDataQuery {
+ public:
+  static constexpr uint32_t kContractStatus = kContract + kContractTail;
+  static constexpr uint32_t kStatusReason = kContractStatus + 4;
+  static constexpr uint32_t kProactivePolicy = kStatusReason + kSlotSize;
+  static constexpr uint32_t kProactivePolicySize = 12;
+  // Only contracts for this service type carry a proactive policy.
+  static constexpr uint32_t kProactiveServiceType = 2;
+
+  explicit GetDataForConnectivityServiceV2(VESK* t)
+      : ConnectivityDataQuery(t, Row::GetDataForConnectivityServiceV2) {}
+
+ protected:
+  void WalkContractTail(RecordUnpacker& u) override {
+    if (!u.Fixed(kContractStatus, 4)) return;
+    u.ReadStringSlot(kStatusReason);
+    if (u.RecordU32(kContract + kContractServiceType) == kProactiveServiceType) {
+      u.Fixed(kProactivePolicy, kProactivePolicySize);
+    }
+  }
+
+  void AddContractTail(RecordFields& f, FieldString& contract) override {
+    contract.AddField("ContractStatus", f.Number(kContractStatus));
+    contract.AddField("StatusReason", f.Slot(kStatusReason));
+    if (f.reader().U32(kContract + kContractServiceType) != kProactiveServiceType) return;
+    FieldString policy("ProactivePolicy", "");
+    policy.AddField("HourOfDay", f.Number(kProactivePolicy));
+    policy.AddField("MinuteOfHour", f.Number(kProactivePolicy + 4));
+    policy.AddField("PeriodicSessionDurationLimit", f.Number(kProactivePolicy + 8));
+    contract.AddField(policy);
+  }
+};
+
+class GetCurrentSelectedServiceProvider : public ConnectivityQuery {
+ public:
+  static constexpr uint32_t kHeadSize = 20;  // header, status, service type
+  static constexpr uint32_t kServiceType = 16;
+  static constexpr uint32_t kProviderIdentifier = 20;
+  static constexpr uint32_t kDisplayName = 36;
+  static constexpr uint32_t kPhoneNumber = 294;
+  static constexpr uint32_t kAlternateContact = 552;
+
+  explicit GetCurrentSelectedServiceProvider(VESK* t)
+      : ConnectivityQuery(t, Row::GetCurrentSelectedServiceProvider) {}
+
+  uint32_t FormatResponse() override {
+    if (!FormatStatus()) return kStatusSuccess;
+    if (!StoredIsRecord()) return kStatusFailure;
+    RecordFields f(Stored());
+    result.AddField("ServiceType", f.Number(kServiceType));
+    result.AddField(
+        ProviderInfo(f, kProviderIdentifier, kDisplayName, kPhoneNumber, kAlternateContact));
+    return f.reader().ok() ? kStatusSuccess : kStatusFailure;
+  }
+
+ protected:
+  bool Walk(RecordUnpacker& u) override {
+    if (!u.Fixed(0, kHeadSize) || !u.Fixed(kProviderIdentifier, kIdentifierSize)) return false;
+    // Texts that did not arrive stay empty.
+    u.ReadStringSlot(kDisplayName);
+    u.ReadStringSlot(kPhoneNumber);
+    u.ReadStringSlot(kAlternateContact);
+    return true;
+  }
+};
+
+}  // namespace
+
+VESKCommand* CreateConnectivityCommand(Row row, VESK* transport) {
+  switch (row) {
+    case Row::CheckNetworkStatus:
+      return new (std::nothrow) CheckNetworkStatus(transport);
+    case Row::GetDataForConnectivityService:
+      return new (std::nothrow) GetDataForConnectivityService(transport);
+    case Row::GetDataForConnectivityServiceV2:
+      return new (std::nothrow) GetDataForConnectivityServiceV2(transport);
+    case Row::GetCurrentSelectedServiceProvider:
+      return new (std::nothrow) GetCurrentSelectedServiceProvider(transport);
+    default:
+      return nullptr;
+  }
 }
 
 }  // namespace vesk

@@ -12,9 +12,6 @@
 
 namespace vesk {
 
-// The longest length-prefixed text a reply may carry.
-constexpr uint32_t kMaxPrefixedText = 256;
-
 // The reply is exactly the capacity long, whatever its status.
 class FixedSizeQuery : public ORVHICommand {
  public:
@@ -36,7 +33,7 @@ class PrefixedTextQuery : public ORVHICommand {
   uint32_t Execute(const uint8_t*, uint32_t) override { return RunRequest(nullptr); }
   uint32_t CheckResponse(uint8_t* response, uint32_t capacity, uint32_t* received) override {
     return CheckVariableSize(response, capacity, received,
-                             {lengthOffset_, 2, kMaxPrefixedText, 1, kStatusMalformed});
+                             {lengthOffset_, 2, kMaxTextLength, 1, kStatusMalformed});
   }
 
  protected:
@@ -44,7 +41,7 @@ class PrefixedTextQuery : public ORVHICommand {
   std::string StoredText() const {
     WireReader r = Stored();
     uint32_t n = r.U16(lengthOffset_);
-    if (n > kMaxPrefixedText) n = kMaxPrefixedText;
+    if (n > kMaxTextLength) n = kMaxTextLength;
     const uint8_t* text = r.Span(lengthOffset_ + 2, n);
     return text != nullptr ? PrefixedText(text, n) : std::string();
   }

@@ -76,7 +76,10 @@ uint32_t ORVHICommand::CheckVariableSize(const uint8_t* response, uint32_t capac
 }
 
 bool ORVHICommand::FormatStatus() {
-  return SetStatus(Stored().U32(kStatusOffset)) == kStatusSuccess;
+  // The stored copy is capacity bytes, zero past the reply: the checks read the status the
+  // same way, so a reply of 13 to 15 bytes shows the status they accepted it for.
+  WireReader whole(StoredResponse(), rawResponse.size());
+  return SetStatus(whole.U32(kStatusOffset)) == kStatusSuccess;
 }
 
 }  // namespace vesk

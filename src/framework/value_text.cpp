@@ -110,7 +110,17 @@ std::string FixedFieldText(const uint8_t* field, uint32_t size) {
 }
 
 std::string PrefixedText(const uint8_t* characters, uint32_t n) {
-  return FixedFieldText(characters, n < 256 ? n : 256);
+  return FixedFieldText(characters, n < kMaxTextLength ? n : kMaxTextLength);
+}
+
+std::string HashAlgorithmText(uint32_t algorithm) {
+  static const char* const kNames[] = {"MD5", "SHA1", "SHA256", "SHA512"};
+  return EnumText(algorithm, kNames);
+}
+
+uint32_t HashDataLength(uint32_t algorithm) {
+  static const uint32_t kLengths[] = {16, 20, 32, 64};
+  return algorithm < 4 ? kLengths[algorithm] : 0;
 }
 
 std::string EnumText(uint32_t value, const char* const* names, uint32_t count) {

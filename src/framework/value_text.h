@@ -7,6 +7,12 @@
 
 namespace vesk {
 
+// The longest length-prefixed text a reply carries.
+constexpr uint32_t kMaxTextLength = 256;
+// Shown in place of a non-empty secret (a password, an authorisation code): result texts
+// end up in logs and reports; the raw response keeps the real value.
+constexpr char kMaskedSecretText[] = "********";
+
 // A 16-bit length and 20 characters; the length should be at most 20.
 struct ShortString {
   static constexpr uint32_t kWireSize = 22;
@@ -51,6 +57,12 @@ bool HasNul(const char* characters, uint32_t size);
 std::string FixedFieldText(const uint8_t* field, uint32_t size);
 // A length-prefixed text of n bytes: at most 256 of them, cut at the first zero byte.
 std::string PrefixedText(const uint8_t* characters, uint32_t n);
+// 0 "MD5", 1 "SHA1", 2 "SHA256", 3 "SHA512", else the undefined-value text.
+std::string HashAlgorithmText(uint32_t algorithm);
+// How much of a hash field the digest fills: 16, 20, 32 or 64 bytes; 0 for an unknown
+// algorithm.
+uint32_t HashDataLength(uint32_t algorithm);
+
 // names[value] when value < count, else the undefined-value text.
 std::string EnumText(uint32_t value, const char* const* names, uint32_t count);
 

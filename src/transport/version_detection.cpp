@@ -20,15 +20,22 @@ namespace {
 // white space, one character separates them, and the first failed read fails the rest.
 void ParseVersion(const std::string& piece, uint32_t* mask, std::string* text) {
   std::istringstream in(piece);
-  unsigned int major = 0;
-  unsigned int minor = 0;
-  unsigned int hotfix = 0;
-  char separator = 0;
-  in >> major >> separator >> minor >> separator >> hotfix;
-  *text = in.fail()
-              ? std::string()
-              : std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(hotfix);
-  *mask = VersionToMask(static_cast<uint8_t>(major & 0xFF), static_cast<uint8_t>(minor & 0xFF));
+  // A stream read that fails stores 0 or the maximum; the version keeps what it had.
+  unsigned int numbers[3] = {0, 0, 0};
+  bool complete = true;
+  for (unsigned int i = 0; i < 3 && complete; ++i) {
+    char separator = 0;
+    if (i != 0) in >> separator;
+    unsigned int value = 0;
+    in >> value;
+    complete = !in.fail();
+    if (complete) numbers[i] = value;
+  }
+  *text = complete ? std::to_string(numbers[0]) + "." + std::to_string(numbers[1]) + "." +
+                         std::to_string(numbers[2])
+                   : std::string();
+  *mask = VersionToMask(static_cast<uint8_t>(numbers[0] & 0xFF),
+                        static_cast<uint8_t>(numbers[1] & 0xFF));
 }
 
 // Runs one probe on a short-lived transport of its own; true when the probe named a

@@ -233,6 +233,19 @@ TEST(Framing, VariableTailRule) {
       });
 }
 
+TEST(Framing, ShortReplyShowsTheStatusItWasAcceptedFor) {
+  // 13 bytes: the status word is cut, the rest of the buffer is zero, and the checks and the
+  // formatter must agree on what it says.
+  ScriptedTransport t;
+  auto c = Make(Row::GetCodeVersions, &t);
+  Bytes reply = ReplyBuilder(kCodeVersions, 13);
+  reply[12] = 5;
+  t.QueueReply(reply);
+  ASSERT_EQ(c->Execute(nullptr, 0), kStatusSuccess);
+  EXPECT_EQ(c->GetResponseText(), "Status = 5\n");
+  EXPECT_EQ(c->GetResponseLength(), 13u);
+}
+
 TEST(Framing, StatusRuleStopsAtAnErrorStatus) {
   ScriptedTransport t;
   auto c = Make(Row::GetInterfaceVersion, &t);

@@ -1,0 +1,262 @@
+#include "vesk_win.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "win32_api.h"
+#include "wire.h"
+
+namespace vesk {
+
+using namespace win32;
+
+static_assert(sizeof(ClientGuid::bytes) == kClientGuidLength, "the connect request's input");
+
+namespace {
+
+int32_t Code(DWORD error) {
+  return static_cast<int32_t>(error);
+}
+
+// The read time-out counts tens of milliseconds. A product past the 32-bit range waits as
+// long as a finite wait can rather than wrapping round to a short one, or to INFINITE.
+DWORD ReadWaitMilliseconds(uint32_t timeout) {
+  const uint64_t milliseconds = static_cast<uint64_t>(timeout) * 10u;
+  return milliseconds >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(milliseconds);
+}
+
+// A started operation owns its buffer and record until the system reports it complete. One
+// that is still running after its wait (a time-out, a failed wait) is cancelled, and the
+// cancellation collected, before the caller's buffer, the record and the event go.
+// A start that failed leaves nothing to settle, though its record may still read as pending.
+void Settle(Win32Api& api, HANDLE device, OVERLAPPED& record, bool started) {
+  if (started && !HasOverlappedIoCompleted(&record)) {
+    api.CancelIoEx(device, &record);
+    DWORD ignored = 0;
+    api.GetOverlappedResult(device, &record, &ignored, TRUE);
+  }
+  api.CloseHandle(record.hEvent);
+}
+
+}  // namespace
+
+VESKWin::VESKWin(const ClientGuid& guid, bool isVerbose)
+    : VESK(guid, isVerbose), deviceHandle(INVALID_HANDLE_VALUE) {}
+
+VESKWin::~VESKWin() {
+  if (deviceHandle != INVALID_HANDLE_VALUE) Api().CloseHandle(deviceHandle);
+}
+
+bool VESKWin::IsInitialized() {
+  return deviceHandle != INVALID_HANDLE_VALUE;
+}
+
+bool VESKWin::Init() {
+  if (initialized) Deinit();
+  if (!OpenDevice()) return false;
+  initialized = true;
+
+  uint8_t version[kControlReplyLength] = {};
+  if (IoControl(kIoctlDriverVersion, nullptr, 0, version, kControlReplyLength) !=
+      static_cast<int32_t>(kControlReplyLength)) {
+    ReportError("Failed to get VESK driver version.", 0);
+    Deinit();
+    return false;
+  }
+  if (verbose) {
+    WireReader reply(version, kControlReplyLength);
+    std::printf("Connected to VESK driver, version:%d.%d.%d.%d\n", reply.U8(0), reply.U8(1),
+                reply.U8(2), reply.U16(3));
+    std::fflush(stdout);
+  }
+
+  uint8_t connect[kControlReplyLength] = {};
+  if (IoControl(kIoctlConnectClient, clientGuid.bytes, kClientGuidLength, connect,
+                kControlReplyLength) != static_cast<int32_t>(kControlReplyLength)) {
+    // Named after the host-interface client whichever client this transport is for; the
+    // device stays open, so that IsInitialized still reports it.
+    ReportError("Failed to connect to VESK XOLT client.", 0);
+    return false;
+  }
+  maxMessageLength = LoadU32(connect);
+  return true;
+}
+
+bool VESKWin::OpenDevice() {
+  Win32Api& api = Api();
+  HDEVINFO set = api.SetupDiGetClassDevsW(&kVeskInterfaceClassGuid, nullptr, nullptr,
+                                          DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+  if (set == INVALID_HANDLE_VALUE) {
+    ReportError("SetupDiGetClassDevs ", Code(api.GetLastError()));
+    return false;
+  }
+  // The first interface whose detail can be fetched is the device; later ones are not
+  // looked at.
+  SP_DEVICE_INTERFACE_DETAIL_DATA_W* detail = nullptr;
+  for (DWORD index = 0; detail == nullptr; ++index) {
+    SP_DEVICE_INTERFACE_DATA data{};
+    data.cbSize = kDeviceInterfaceDataSize;
+    if (!api.SetupDiEnumDeviceInterfaces(set, nullptr, &kVeskInterfaceClassGuid, index, &data)) {
+      break;
+    }
+    detail = FetchDetail(set, &data);
+  }
+  api.SetupDiDestroyDeviceInfoList(set);
+  if (detail == nullptr) {
+    ReportError("Cannot find VESK device.", 0);
+    return false;
+  }
+
+  HANDLE device = api.CreateFileW(detail->DevicePath, GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OVERLAPPED, nullptr);
+  // Taken before the record is released, which may set another error.
+  const DWORD openError = device == INVALID_HANDLE_VALUE ? api.GetLastError() : ERROR_SUCCESS;
+  api.LocalFree(detail);
+  deviceHandle = device;
+  if (device == INVALID_HANDLE_VALUE) {
+    ReportError("Cannot establish a handle to the VESK driver.", Code(openError));
+    return false;
+  }
+  return true;
+}
+
+SP_DEVICE_INTERFACE_DETAIL_DATA_W* VESKWin::FetchDetail(HDEVINFO set,
+                                                        SP_DEVICE_INTERFACE_DATA* data) {
+  Win32Api& api = Api();
+  DWORD required = 0;
+  if (!api.SetupDiGetDeviceInterfaceDetailW(set, data, nullptr, 0, &required, nullptr)) {
+    const DWORD error = api.GetLastError();
+    if (error != ERROR_INSUFFICIENT_BUFFER) {
+      ReportError("Get interface detail", Code(error));
+      return nullptr;
+    }
+  }
+  // At least the record type, so that its fields lie inside the allocation, and one zeroed
+  // WCHAR beyond, so that the device path ends inside it whatever size was reported.
+  const DWORD size =
+      std::max(required, static_cast<DWORD>(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)));
+  void* memory = nullptr;
+  if (size <= UINT32_MAX - sizeof(WCHAR)) {
+    memory = api.LocalAlloc(LPTR, static_cast<SIZE_T>(size) + sizeof(WCHAR));
+  }
+  if (memory == nullptr) {
+    ReportError("Memory Allocation Error", 0);
+    return nullptr;
+  }
+  auto* record = static_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(memory);
+  record->cbSize = kDeviceInterfaceDetailDataSize;
+  if (!api.SetupDiGetDeviceInterfaceDetailW(set, data, record, required, nullptr, nullptr)) {
+    ReportError("Get interface detail", Code(api.GetLastError()));
+    api.LocalFree(memory);
+    return nullptr;
+  }
+  return record;
+}
+
+void VESKWin::Deinit() {
+  if (deviceHandle != INVALID_HANDLE_VALUE) {
+    Api().CloseHandle(deviceHandle);
+    deviceHandle = INVALID_HANDLE_VALUE;
+  }
+  maxMessageLength = 0;
+  initialized = false;
+}
+
+int32_t VESKWin::ReceiveMessage(uint8_t* buffer, uint32_t length, uint32_t timeout) {
+  Win32Api& api = Api();
+  OVERLAPPED record{};
+  record.hEvent = api.CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (record.hEvent == nullptr) {
+    ReportError("ReadFile", Code(api.GetLastError()));
+    return -1;
+  }
+  int32_t result = -1;
+  bool started = true;
+  DWORD count = 0;
+  DWORD error = ERROR_SUCCESS;
+  if (!api.ReadFile(deviceHandle, buffer, length, nullptr, &record) &&
+      (error = api.GetLastError()) != ERROR_IO_PENDING) {
+    started = false;
+    ReportError("ReadFile", Code(error));
+  } else if (api.WaitForSingleObject(record.hEvent, ReadWaitMilliseconds(timeout)) ==
+             WAIT_TIMEOUT) {
+    result = 0;  // the firmware had nothing to say: silent, and the transport closes
+  } else if (!api.GetOverlappedResult(deviceHandle, &record, &count, TRUE)) {
+    ReportError("ReadFile", Code(api.GetLastError()));
+  } else if (count > length) {
+    ReportError("ReadFile", Code(ERROR_INVALID_DATA));
+  } else {
+    result = static_cast<int32_t>(count);
+  }
+  Settle(api, deviceHandle, record, started);
+  if (result == 0) Deinit();
+  return result;
+}
+
+int32_t VESKWin::SendMessage(const uint8_t* buffer, uint32_t length, uint32_t timeout) {
+  Win32Api& api = Api();
+  OVERLAPPED record{};
+  record.hEvent = api.CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (record.hEvent == nullptr) {
+    ReportError("WriteFile ", Code(api.GetLastError()));
+    return -1;
+  }
+  int32_t result = -1;
+  bool started = true;
+  DWORD count = 0;
+  DWORD error = ERROR_SUCCESS;
+  if (!api.WriteFile(deviceHandle, buffer, length, nullptr, &record) &&
+      (error = api.GetLastError()) != ERROR_IO_PENDING) {
+    started = false;
+    ReportError("WriteFile ", Code(error));
+  } else if (api.WaitForSingleObject(record.hEvent, timeout) == WAIT_TIMEOUT) {
+    ReportError("WriteFile timed out", 0);
+    result = 0;
+  } else if (!api.GetOverlappedResult(deviceHandle, &record, &count, FALSE)) {
+    ReportError("WriteFile ", Code(api.GetLastError()));
+  } else if (count > length) {
+    ReportError("WriteFile ", Code(ERROR_INVALID_DATA));
+  } else {
+    result = static_cast<int32_t>(count);
+  }
+  Settle(api, deviceHandle, record, started);
+  if (result == 0) Deinit();
+  return result;
+}
+
+int32_t VESKWin::IoControl(uint32_t controlCode, const void* input, uint32_t inputLength,
+                           void* output, uint32_t outputLength) {
+  if (!initialized) return -1;
+  Win32Api& api = Api();
+  OVERLAPPED record{};
+  record.hEvent = api.CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (record.hEvent == nullptr) {
+    ReportError("I/O control command", Code(api.GetLastError()));
+    return -1;
+  }
+  int32_t result = -1;
+  bool started = true;
+  DWORD count = 0;
+  DWORD error = ERROR_SUCCESS;
+  // Buffered requests: the driver copies the input and never writes it.
+  if (!api.DeviceIoControl(deviceHandle, controlCode, const_cast<void*>(input), inputLength, output,
+                           outputLength, nullptr, &record) &&
+      (error = api.GetLastError()) != ERROR_IO_PENDING) {
+    started = false;
+    ReportError("I/O control command", Code(error));
+  } else {
+    api.WaitForSingleObject(record.hEvent, INFINITE);
+    if (!api.GetOverlappedResult(deviceHandle, &record, &count, TRUE)) {
+      ReportError("I/O control command", Code(api.GetLastError()));
+    } else if (count > outputLength) {
+      ReportError("I/O control command", Code(ERROR_INVALID_DATA));
+    } else {
+      result = static_cast<int32_t>(count);
+    }
+  }
+  Settle(api, deviceHandle, record, started);
+  return result;
+}
+
+}  // namespace vesk

@@ -1,0 +1,44 @@
+// The transport over the VESK driver: SetupAPI discovery, an overlapped device handle, two
+// driver control requests to connect, and one overlapped read or write per message. Every
+// system call goes through win32::Api().
+#pragma once
+
+#include <cstdint>
+
+#include "vesk.h"
+#include "vesk_driver.h"
+#include "win32_types.h"
+
+namespace vesk {
+
+class VESKWin : public VESK {
+ public:
+  VESKWin(const ClientGuid& clientGuid, bool verbose);
+  // Closes the device if it is still open; nothing else.
+  ~VESKWin() override;
+
+  bool Init() override;
+  void Deinit() override;
+  int32_t ReceiveMessage(uint8_t* buffer, uint32_t length, uint32_t timeout) override;
+  int32_t SendMessage(const uint8_t* buffer, uint32_t length, uint32_t timeout) override;
+  uint32_t GetBufferSize() override { return maxMessageLength; }
+  // Follows the device handle alone: a failed connect leaves the device open.
+  bool IsInitialized() override;
+
+  // One control request on the open device: the bytes placed in output, or -1 on an error
+  // or, without any request, while initialized is clear. Never closes the transport.
+  int32_t IoControl(uint32_t controlCode, const void* input, uint32_t inputLength, void* output,
+                    uint32_t outputLength);
+
+ protected:
+  win32::HANDLE deviceHandle;
+
+ private:
+  // Discovery and open: true with deviceHandle open; false, reported, with it invalid.
+  bool OpenDevice();
+  // The detail record of one interface (released with LocalFree), or null, reported.
+  win32::SP_DEVICE_INTERFACE_DETAIL_DATA_W* FetchDetail(win32::HDEVINFO set,
+                                                        win32::SP_DEVICE_INTERFACE_DATA* data);
+};
+
+}  // namespace vesk

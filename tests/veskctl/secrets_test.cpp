@@ -1,0 +1,204 @@
+// The secrets: revealed from the library's raw records, masked in captured wire replies.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "catalogue.h"
+#include "secrets.h"
+#include "wire.h"
+
+namespace veskctl {
+namespace {
+
+using vesk::CatalogueRow;
+using vesk::Row;
+
+constexpr uint32_t kResponseBit = 0x00800000;
+
+uint32_t CodeOf(Row row) {
+  return CatalogueRow(row).code;
+}
+
+Bytes Header(uint32_t code, uint32_t status) {
+  Bytes b(16, 0);
+  b[0] = b[1] = 1;
+  vesk::StoreU32(b.data() + 4, code);
+  vesk::StoreU32(b.data() + 12, status);
+  return b;
+}
+
+void FixLength(Bytes* b) {
+  vesk::StoreU32(b->data() + 8, static_cast<uint32_t>(b->size() - 12));
+}
+
+void Append(Bytes* b, const Bytes& more) {
+  b->insert(b->end(), more.begin(), more.end());
+}
+
+Bytes U32(uint32_t v) {
+  Bytes b(4);
+  vesk::StoreU32(b.data(), v);
+  return b;
+}
+
+Bytes Text(const std::string& s) {
+  Bytes b(2 + s.size());
+  vesk::StoreU16(b.data(), static_cast<uint16_t>(s.size()));
+  if (!s.empty()) std::memcpy(b.data() + 2, s.data(), s.size());
+  return b;
+}
+
+Bytes AccountReply(const char* password, uint32_t status = 0) {
+  Bytes b = Header(CodeOf(Row::GetLocalSystemAccount) | kResponseBit, status);
+  b.resize(84, 0);
+  std::memcpy(b.data() + 16, "admin", 5);
+  std::memcpy(b.data() + 49, password, std::strlen(password));
+  FixLength(&b);
+  return b;
+}
+
+// A connectivity reply in wire order up to and after the authorisation code; the position
+// of the code's length field is returned in *authAt.
+Bytes ConnectivityReply(Row row, const std::string& auth, size_t* authAt,
+                        uint32_t serviceTypes = 2) {
+  Bytes b = Header(CodeOf(row) | kResponseBit, 0);
+  b.resize(32, 0xE1);  // enabler identifier
+  Append(&b, Text("enabler"));
+  Append(&b, U32(7));
+  Append(&b, Text("support"));
+  Append(&b, U32(serviceTypes));
+  for (uint32_t i = 0; i < serviceTypes; ++i) {
+    Append(&b, U32(i));
+    Append(&b, Text("type " + std::to_string(i)));
+  }
+  b.resize(b.size() + 16, 0x1D);  // host identifier
+  *authAt = b.size();
+  Append(&b, Text(auth));
+  Append(&b, U32(1));  // contract count
+  Append(&b, Text("contract"));
+  FixLength(&b);
+  return b;
+}
+
+TEST(Secrets, MasksTheAccountPasswordInPlace) {
+  Bytes reply = AccountReply("s3cret-P@ss");
+  const Bytes original = reply;
+  ASSERT_TRUE(MaskSecretInReply(&reply));
+  ASSERT_EQ(reply.size(), original.size());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply.data() + 49)), "********");
+  for (size_t i = 49 + 8; i < 49 + 33; ++i) EXPECT_EQ(reply[i], 0) << i;
+  EXPECT_TRUE(std::equal(reply.begin(), reply.begin() + 49, original.begin()));
+  EXPECT_TRUE(std::equal(reply.begin() + 82, reply.end(), original.begin() + 82));
+
+  // An empty password shows as empty: masking it would change what a replay shows.
+  Bytes empty = AccountReply("");
+  EXPECT_FALSE(MaskSecretInReply(&empty));
+  EXPECT_EQ(empty, AccountReply(""));
+}
+
+TEST(Secrets, MasksTheAuthorisationCodeOnTheWire) {
+  for (Row row : {Row::GetDataForConnectivityService, Row::GetDataForConnectivityServiceV2}) {
+    size_t at = 0;
+    const std::string auth = "AUTH-CODE-0123456789";
+    Bytes reply = ConnectivityReply(row, auth, &at);
+    const Bytes original = reply;
+    ASSERT_TRUE(MaskSecretInReply(&reply)) << CatalogueRow(row).name;
+
+    Bytes expected(original.begin(), original.begin() + static_cast<long>(at));
+    Append(&expected, Text("********"));
+    expected.insert(expected.end(), original.begin() + static_cast<long>(at + 2 + auth.size()),
+                    original.end());
+    FixLength(&expected);
+    EXPECT_EQ(reply, expected) << CatalogueRow(row).name;
+  }
+}
+
+TEST(Secrets, LeavesRepliesAloneThatHoldNoReachableCode) {
+  size_t at = 0;
+  const Bytes full = ConnectivityReply(Row::GetDataForConnectivityService, "AUTH", &at);
+  struct Case {
+    const char* name;
+    Bytes reply;
+  };
+  Bytes lying = ConnectivityReply(Row::GetDataForConnectivityService, "AUTH", &at, 1);
+  vesk::StoreU32(lying.data() + 32 + 9 + 4 + 9, 0xFFFFFFFF);  // service type count
+  Bytes request = full;
+  vesk::StoreU32(request.data() + 4, CodeOf(Row::GetDataForConnectivityService));
+  size_t emptyAt = 0;
+  const Case kCases[] = {
+      {"cut inside the service types", Bytes(full.begin(), full.begin() + 60)},
+      {"cut before the code's length",
+       Bytes(full.begin(), full.begin() + static_cast<long>(at) + 1)},
+      {"service type count beyond the data", lying},
+      {"empty code", ConnectivityReply(Row::GetDataForConnectivityService, "", &emptyAt)},
+      {"the request code, not the reply code", request},
+      {"other command", Header(CodeOf(Row::GetPid) | kResponseBit, 0)},
+      {"shorter than a header", Bytes(5, 0)},
+  };
+  for (const Case& c : kCases) {
+    Bytes reply = c.reply;
+    EXPECT_FALSE(MaskSecretInReply(&reply)) << c.name;
+    EXPECT_EQ(reply, c.reply) << c.name;
+  }
+}
+
+TEST(Secrets, StarsACodeTheLibraryRefusesInPlace) {
+  // Shortening such a code would turn a refused reply into an accepted one on replay.
+  size_t at = 0;
+  const Bytes full = ConnectivityReply(Row::GetDataForConnectivityServiceV2, "ABCDEFGHIJ", &at);
+  Bytes cut(full.begin(), full.begin() + static_cast<long>(at + 2 + 4));  // "ABCD" arrived
+  FixLength(&cut);
+  size_t longAt = 0;
+  const Bytes tooLong =
+      ConnectivityReply(Row::GetDataForConnectivityService, std::string(300, 'S'), &longAt);
+  struct Case {
+    const char* name;
+    Bytes reply;
+    size_t textStart;
+    size_t textLength;
+  };
+  const Case kCases[] = {
+      {"cut short by the end of the data", cut, at + 2, 4},
+      {"longer than a text slot", tooLong, longAt + 2, 300},
+  };
+  for (const Case& c : kCases) {
+    Bytes reply = c.reply;
+    ASSERT_TRUE(MaskSecretInReply(&reply)) << c.name;
+    Bytes expected = c.reply;
+    std::fill(expected.begin() + static_cast<long>(c.textStart),
+              expected.begin() + static_cast<long>(c.textStart + c.textLength), '*');
+    EXPECT_EQ(reply, expected) << c.name;
+  }
+}
+
+TEST(Secrets, RevealsFromTheRawRecords) {
+  std::string secret;
+  const Bytes account = AccountReply("s3cret-P@ss");
+  ASSERT_TRUE(RevealSecret(CodeOf(Row::GetLocalSystemAccount), account.data(),
+                           static_cast<uint32_t>(account.size()), &secret));
+  EXPECT_EQ(secret, "s3cret-P@ss");
+
+  for (Row row : {Row::GetDataForConnectivityService, Row::GetDataForConnectivityServiceV2}) {
+    Bytes record(CatalogueRow(row).capacity, 0);
+    vesk::StoreU16(record.data() + 1358, 4);
+    std::memcpy(record.data() + 1360, "CODE", 4);
+    ASSERT_TRUE(
+        RevealSecret(CodeOf(row), record.data(), static_cast<uint32_t>(record.size()), &secret));
+    EXPECT_EQ(secret, "CODE");
+  }
+
+  // A firmware status other than 0 leaves the reply as received: no secret to decode.
+  const Bytes refused = AccountReply("s3cret-P@ss", 1);
+  EXPECT_FALSE(RevealSecret(CodeOf(Row::GetLocalSystemAccount), refused.data(),
+                            static_cast<uint32_t>(refused.size()), &secret));
+  EXPECT_FALSE(RevealSecret(CodeOf(Row::GetLocalSystemAccount), account.data(), 60, &secret));
+  EXPECT_FALSE(RevealSecret(CodeOf(Row::GetDataForConnectivityService), account.data(),
+                            static_cast<uint32_t>(account.size()), &secret));
+  EXPECT_FALSE(RevealSecret(CodeOf(Row::GetPid), account.data(),
+                            static_cast<uint32_t>(account.size()), &secret));
+}
+
+}  // namespace
+}  // namespace veskctl

@@ -1,0 +1,30 @@
+// The two secrets the firmware hands out: the local system account's password and the
+// connectivity service's authorisation code. The library shows both as "********"; the tool
+// decodes them from raw records when asked to, and masks them in captured replies so that a
+// capture can be shared.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "hex.h"
+#include "value_text.h"
+
+namespace veskctl {
+
+// What the library shows, and a masked capture holds, in place of a secret.
+using vesk::kMaskedSecretText;
+
+// Which result leaf, if any, holds a secret of this command; null for none.
+const char* SecretLeafName(uint32_t code);
+// The clear text of the command's secret, decoded from its stored raw response (the reply
+// for the account query, the normalised record for the connectivity queries). False when the
+// record does not hold one (wrong command, short record, firmware status not 0).
+bool RevealSecret(uint32_t code, const uint8_t* raw, uint32_t size, std::string* secret);
+
+// Replaces the secret in a reply as it came over the wire by "********", keeping the reply
+// well-formed (the header's length field follows the new size). An empty secret stays empty,
+// so a replay shows exactly what the original run showed. True when the reply was changed.
+bool MaskSecretInReply(Bytes* reply);
+
+}  // namespace veskctl
