@@ -12,3 +12,5 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 # SYSTEM: the suite is built with -Werror, which must not apply to GoogleTest's headers.
 add_subdirectory(${VESK_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+# GTest::gtest_main gets a main() that runs the tests on a thread of their own; see there why.
+set_target_properties(gtest_main PROPERTIES SOURCES ${PROJECT_SOURCE_DIR}/tests/windows/gtest_main.cpp)
