@@ -42,10 +42,11 @@ wine wineboot </dev/null >/dev/null 2>&1
 step "DLL: loader and PE tables"
 ctest --preset windows --timeout 120
 
-if [ -f build/windows/veskctl.exe ]; then
+veskctl=build/windows/install/bin/veskctl.exe
+if [ -f "$veskctl" ]; then
   step "veskctl.exe without a device"
   set +e
-  message=$(tests/windows/wine-run.sh "$WINEPREFIX" build/windows/veskctl.exe list 2>&1 >/dev/null)
+  message=$(tests/windows/wine-run.sh "$WINEPREFIX" "$veskctl" list 2>&1 >/dev/null)
   code=$?
   set -e
   echo "$message"
