@@ -18,6 +18,8 @@ install(TARGETS VeskCommands
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/VeskCommands.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# For other toolchains, which make their own import library from the export list.
+install(FILES ${PROJECT_SOURCE_DIR}/src/api/VeskCommands.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
 if(TARGET veskctl)
   install(TARGETS veskctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
