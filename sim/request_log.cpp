@@ -35,6 +35,11 @@ void Append(const nlohmann::ordered_json& line) {
 
 }  // namespace
 
+bool RequestLogEnabled() {
+  const char* path = std::getenv("VESK_DEVICE_LOG");
+  return path != nullptr && *path != '\0';
+}
+
 void LogRequest(const uint8_t* guid, const uint8_t* request, uint32_t length) {
   if (std::getenv("VESK_DEVICE_LOG") == nullptr) return;
   nlohmann::ordered_json line;

@@ -2,6 +2,7 @@
 // host-interface version and the ORV state data.
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "host_commands.h"
 #include "orvhi_command.h"
@@ -88,7 +89,7 @@ class GetCodeVersions : public ORVHICommand {
       versions.AddField(ShortStringToText(ShortString::Read(entry)),
                         ShortStringToText(ShortString::Read(entry + ShortString::kWireSize)));
     }
-    result.AddField(versions);
+    result.AddField(std::move(versions));
     return kStatusSuccess;
   }
 };
@@ -157,7 +158,7 @@ class GetOrvState : public ORVHICommand {
     for (uint32_t i = 0; i < count && i < kMaxItems; ++i) {
       data.AddField(kItems[i], UIntToText(r.U8(kDataOffset + i)));
     }
-    result.AddField(data);
+    result.AddField(std::move(data));
     return kStatusSuccess;
   }
 };

@@ -4,6 +4,7 @@
 // stores, formats and hands out.
 #include <new>
 #include <string>
+#include <utility>
 
 #include "host_commands.h"
 #include "orvhi_command.h"
@@ -252,7 +253,7 @@ class ConnectivityDataQuery : public ConnectivityQuery {
       FieldString type("ServiceTypeInfo", "");
       type.AddField("ServiceTypeIdentifier", f.Number(at));
       type.AddField("ServiceTypeDescription", f.Slot(at + 4));
-      result.AddField(type);
+      result.AddField(std::move(type));
     }
     result.AddField("HostIdentifierIB", f.Identifier(kHostIdentifier));
     // Tested in place, so that the code is never copied into a text.
@@ -266,7 +267,7 @@ class ConnectivityDataQuery : public ConnectivityQuery {
       contract.AddField(ProviderInfo(f, kContract + kProviderIdentifier, kContract + kDisplayName,
                                      kContract + kPhoneNumber, kContract + kAlternateContact));
       AddContractTail(f, contract);
-      result.AddField(contract);
+      result.AddField(std::move(contract));
     }
     return f.reader().ok() ? kStatusSuccess : kStatusFailure;
   }
@@ -339,7 +340,7 @@ class GetDataForConnectivityService : public ConnectivityDataQuery {
       policy.AddField("PolicyType", EnumText(r.U32(at), kPolicyTypes));
       policy.AddField("SessionIdleTimeout", f.Number(at + 4));
       policy.AddField("ExtendedData", data != nullptr ? BytesToHex(data, shown) : std::string());
-      contract.AddField(policy);
+      contract.AddField(std::move(policy));
     }
   }
 };
@@ -373,7 +374,7 @@ class GetDataForConnectivityServiceV2 : public ConnectivityDataQuery {
     policy.AddField("HourOfDay", f.Number(kProactivePolicy));
     policy.AddField("MinuteOfHour", f.Number(kProactivePolicy + 4));
     policy.AddField("PeriodicSessionDurationLimit", f.Number(kProactivePolicy + 8));
-    contract.AddField(policy);
+    contract.AddField(std::move(policy));
   }
 };
 

@@ -33,14 +33,29 @@ FieldString::FieldString(const FieldString& other)
   }
 }
 
+FieldString::FieldString(FieldString&& other) noexcept
+    : children_(std::move(other.children_)),
+      value_(std::move(other.value_)),
+      childCount_(other.childCount_),
+      name_(std::move(other.name_)) {
+  other.children_.clear();
+  other.childCount_ = 0;
+}
+
 FieldString::~FieldString() = default;
 
-void FieldString::AddField(const std::string& name, const std::string& value) {
-  AddField(FieldString(name, value));
+void FieldString::AddField(std::string name, std::string value) {
+  children_.push_back(std::make_unique<FieldString>(std::move(name), std::move(value)));
+  ++childCount_;
 }
 
 void FieldString::AddField(const FieldString& node) {
   children_.push_back(std::make_unique<FieldString>(node));
+  ++childCount_;
+}
+
+void FieldString::AddField(FieldString&& node) {
+  children_.push_back(std::make_unique<FieldString>(std::move(node)));
   ++childCount_;
 }
 

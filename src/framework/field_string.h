@@ -16,13 +16,17 @@ class FieldString {
   explicit FieldString(uint32_t status);
   // Deep copy: every child is copied, recursively.
   FieldString(const FieldString& other);
+  // The moved-from node is left empty.
+  FieldString(FieldString&& other) noexcept;
   FieldString& operator=(const FieldString&) = delete;
   virtual ~FieldString();
 
   // Appends a leaf.
-  virtual void AddField(const std::string& name, const std::string& value);
+  virtual void AddField(std::string name, std::string value);
   // Appends a deep copy of node; the caller keeps its node.
   virtual void AddField(const FieldString& node);
+  // Appends node itself, for a group its formatter has finished with.
+  void AddField(FieldString&& node);
   // The node and its subtree as lines; indent <= 0 puts no tabs before this node.
   virtual std::string ToString(int32_t indent) const;
   // Destroys all children; name and value stay.

@@ -1,5 +1,7 @@
 #include "secure_buffer.h"
 
+#include <cstddef>
+#include <cstring>
 #include <new>
 
 namespace vesk {
@@ -7,9 +9,13 @@ namespace {
 uint32_t allocationsUntilFailure = 0;
 }  // namespace
 
+namespace {
+// Called through a volatile pointer, the optimiser cannot prove the wipe dead and drop it.
+void* (*volatile wipe)(void*, int, size_t) = std::memset;
+}  // namespace
+
 void WipeBytes(void* data, uint32_t size) {
-  volatile uint8_t* p = static_cast<volatile uint8_t*>(data);
-  for (uint32_t i = 0; i < size; ++i) p[i] = 0;
+  if (data != nullptr && size != 0) wipe(data, 0, size);
 }
 
 SecureBuffer::SecureBuffer(SecureBuffer&& other) noexcept : data_(other.data_), size_(other.size_) {

@@ -69,13 +69,22 @@ std::string ByteToHex(uint8_t byte) {
   return std::string{kDigits[byte >> 4], kDigits[byte & 0x0F]};
 }
 
+namespace {
+const char kHexDigits[] = "0123456789abcdef";
+
+void AppendHex(std::string& text, uint8_t byte) {
+  text.push_back(kHexDigits[byte >> 4]);
+  text.push_back(kHexDigits[byte & 0x0F]);
+}
+}  // namespace
+
 std::string BytesToHex(const uint8_t* bytes, uint32_t count) {
   std::string text;
   if (count == 0) return text;
   text.reserve(static_cast<size_t>(count) * 3);
   for (uint32_t i = 0; i < count; ++i) {
     if (i != 0) text.push_back(' ');
-    text += ByteToHex(bytes[i]);
+    AppendHex(text, bytes[i]);
   }
   return text;
 }
@@ -85,7 +94,7 @@ std::string GuidToText(const uint8_t* bytes) {
   text.reserve(36);
   for (uint32_t i = 0; i < 16; ++i) {
     if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-    text += ByteToHex(bytes[i]);
+    AppendHex(text, bytes[i]);
   }
   return text;
 }

@@ -369,8 +369,8 @@ TEST_F(Api, SingleCallExports) {
   ReplyBuilder account(kAccount, 84);
   account.Text(16, "admin").Text(49, "pw");
   const Bytes fwu52 = test::FwuVersionReply(6, 0, 3, 1120);
-  Bytes fwu48(fwu52.begin(), fwu52.begin() + 16);
-  fwu48.insert(fwu48.end(), fwu52.begin() + 20, fwu52.end());
+  Bytes fwu48(48, 0);
+  for (size_t i = 0; i < 48; ++i) fwu48[i] = fwu52[i < 16 ? i : i + 4];
   Bytes fwu47(47, 0);
   fwu47[0] = 1;
   std::copy(fwu52.begin() + 32, fwu52.begin() + 50, fwu47.begin() + 21);

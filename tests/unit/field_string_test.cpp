@@ -56,5 +56,17 @@ TEST(FieldString, AppendedNodesAreIndependentCopies) {
   EXPECT_EQ(root.childCount(), 1);
 }
 
+TEST(FieldString, MovedInGroupsRenderLikeCopiedOnes) {
+  FieldString copied("", "");
+  FieldString moved("", "");
+  FieldString group("G", "");
+  group.AddField("a", "1");
+  copied.AddField(group);
+  moved.AddField(std::move(group));
+  EXPECT_EQ(moved.ToString(-1), copied.ToString(-1));
+  EXPECT_EQ(group.childCount(), 0);
+  EXPECT_EQ(group.ToString(0), " = \n");
+}
+
 }  // namespace
 }  // namespace vesk

@@ -31,9 +31,10 @@ Bytes Reply52() {
 }
 
 Bytes Reply48() {
+  // The 52-byte reply without the NBX version at 16 to 19.
   const Bytes r = Reply52();
-  Bytes b(r.begin(), r.begin() + 16);  // leading word, status, SKU, SBX
-  b.insert(b.end(), r.begin() + 20, r.end());
+  Bytes b(48, 0);
+  for (size_t i = 0; i < 48; ++i) b[i] = r[i < 16 ? i : i + 4];
   return b;
 }
 
