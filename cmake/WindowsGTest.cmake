@@ -6,7 +6,7 @@ if(NOT EXISTS ${VESK_GTEST_SOURCE}/CMakeLists.txt)
                       "apt-get install googletest")
 endif()
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
-# gtest's own Win32 threading; its pthread branch does not fit mingw's winpthread.
+# On mingw GoogleTest uses Win32 threads either way; this keeps pthreads off its link line.
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)

@@ -26,7 +26,7 @@ if [ "$have" != "$want" ]; then
   diff <(echo "$want") <(echo "$have") >&2 || true
 fi
 
-imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump" | tr 'A-Z' 'a-z' | sort -u)
+imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump" | tr '[:upper:]' '[:lower:]' | sort -u)
 while read -r name; do
   case "$name" in
     kernel32.dll | setupapi.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-crt-*.dll) ;;
@@ -36,4 +36,4 @@ done <<<"$imports"
 grep -qx kernel32.dll <<<"$imports" || fail "does not import kernel32.dll"
 
 [ "$status" -eq 0 ] || exit 1
-echo "$(wc -l <<<"$have") plain exports; imports: $(echo $imports)"
+echo "$(wc -l <<<"$have") plain exports; imports: $(tr '\n' ' ' <<<"$imports")"
