@@ -16,6 +16,8 @@ namespace {
 using test::FakeDevice;
 using Read = sim::Exchange::Read;
 using Write = sim::Exchange::Write;
+// The system's wchar_t when built for Windows, char16_t elsewhere.
+using WString = std::basic_string<WCHAR>;
 
 const uint8_t kRequest[4] = {1, 2, 3, 4};
 
@@ -28,7 +30,7 @@ class SimWin32Test : public ::testing::Test {
   HANDLE Event() { return machine.CreateEventW(nullptr, FALSE, FALSE, nullptr); }
 
   // The device path of the working interface, as the device client fetches it.
-  std::u16string DiscoverPath() {
+  WString DiscoverPath() {
     HDEVINFO set = machine.SetupDiGetClassDevsW(&kVeskInterfaceClassGuid, nullptr, nullptr,
                                                 DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
     SP_DEVICE_INTERFACE_DATA data{};
@@ -43,9 +45,9 @@ class SimWin32Test : public ::testing::Test {
     EXPECT_TRUE(
         machine.SetupDiGetDeviceInterfaceDetailW(set, &data, detail, required, nullptr, nullptr));
     machine.SetupDiDestroyDeviceInfoList(set);
-    std::u16string path;
+    WString path;
     for (size_t at = sizeof(DWORD); at + 2 < required; at += 2) {
-      char16_t unit = 0;
+      WCHAR unit = 0;
       std::memcpy(&unit, record.data() + at, 2);
       path += unit;
     }
@@ -53,7 +55,7 @@ class SimWin32Test : public ::testing::Test {
   }
 
   HANDLE Open(DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE) {
-    const std::u16string path = DiscoverPath();
+    const WString path = DiscoverPath();
     return machine.CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
                                OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   }
@@ -153,10 +155,10 @@ TEST_F(SimWin32Test, AnAbsentDeviceGivesAnEmptySetAndWrongArgumentsFail) {
 }
 
 TEST_F(SimWin32Test, OpeningChecksPathModeAndSharing) {
-  const std::u16string path = DiscoverPath();
+  const WString path = DiscoverPath();
   struct Case {
     const char* name;
-    std::u16string path;
+    WString path;
     DWORD access;
     DWORD share;
     DWORD flags;
@@ -327,7 +329,8 @@ TEST_F(SimWin32Test, SystemTextsAndRecordMemory) {
   EXPECT_EQ(machine.FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                    nullptr, ERROR_ACCESS_DENIED, 0, text, 64, nullptr),
             19u);
-  EXPECT_EQ(std::u16string(text), u"Access is denied.\r\n");
+  const WString message(text);
+  EXPECT_EQ(std::u16string(message.begin(), message.end()), u"Access is denied.\r\n");
   EXPECT_EQ(machine.FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_ACCESS_DENIED, 0,
                                    text, 19, nullptr),
             0u);

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The Windows run: VeskCommands.dll and the test suite cross-built for 32-bit Windows with
+# mingw-w64, and run under Wine. Installs the cross compiler and Wine when they are missing.
+#   1. preset windows: the DLL on the real Win32 binding, its import library and header
+#      (installed to build/windows/install), veskctl.exe; the loader program and the PE table
+#      check.
+#   2. preset windows-tests: the whole test suite on the simulated device, every test in a
+#      32-bit Windows process.
+# JOBS sets the parallelism (default: the number of cores).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=${JOBS:-$(nproc)}
+start=$SECONDS
+step() { echo "== $* ($((SECONDS - start)) s)"; }
+
+step "packages"
+scripts/install-deps.sh windows
+
+step "build: DLL"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j"$jobs"
+cmake --install build/windows >/dev/null
+for f in bin/VeskCommands.dll lib/libVeskCommands.dll.a include/VeskCommands.h; do
+  [ -f "build/windows/install/$f" ] || { echo "not installed: $f" >&2; exit 1; }
+done
+
+step "build: test suite"
+cmake --preset windows-tests >/dev/null
+cmake --build --preset windows-tests -j"$jobs"
+
+# One Wine server for every program below, detached from their output, and gone at the end.
+export WINEPREFIX=$root/build/wineprefix WINEDEBUG=-all WINEARCH=win32
+export WINEDLLOVERRIDES="mscoree,mshtml="
+stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
+trap stop_wine EXIT
+step "wine prefix"
+mkdir -p build
+wineserver -p </dev/null >/dev/null 2>&1 || true
+wine wineboot </dev/null >/dev/null 2>&1
+
+step "DLL: loader and PE tables"
+ctest --preset windows --timeout 120
+
+veskctl=build/windows/install/bin/veskctl.exe
+if [ -f "$veskctl" ]; then
+  step "veskctl.exe without a device"
+  set +e
+  message=$(tests/windows/wine-run.sh "$WINEPREFIX" "$veskctl" list 2>&1 >/dev/null)
+  code=$?
+  set -e
+  echo "$message"
+  if [ "$code" -ne 3 ] || [[ "$message" != veskctl:* ]]; then
+    echo "veskctl.exe list: expected exit 3 and its message, got exit $code" >&2
+    exit 1
+  fi
+fi
+
+step "test suite under Wine"
+ctest --preset windows-tests -j"$jobs" --timeout 300
+
+step "done"
