@@ -3,7 +3,7 @@
 #   make test  builds everything and runs the test suite
 JOBS ?= $(shell nproc)
 
-.PHONY: test demo deps asan format-check
+.PHONY: test demo deps asan format-check windows
 
 deps:
 	scripts/install-deps.sh native
@@ -25,3 +25,6 @@ asan: deps
 
 format-check:
 	git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
+
+windows:
+	scripts/windows-test.sh
