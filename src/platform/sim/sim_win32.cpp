@@ -387,8 +387,11 @@ BOOL SimWin32::WriteFile(HANDLE handle, const void* buffer, DWORD size, DWORD* b
         operations_.push_back({Id(handle), overlapped, overlapped->hEvent, nullptr, 0, false});
         return Fail(ERROR_IO_PENDING);
       case sim::Exchange::Write::kComplete:
-      case sim::Exchange::Write::kShort:
         file->outcomes.push_back({exchange.read, std::move(exchange.reply)});
+        break;
+      case sim::Exchange::Write::kShort:
+        // The firmware never saw a whole message, so no answer is owed: a read now waits
+        // in vain, and the next whole request is answered as usual.
         break;
     }
   } catch (...) {
