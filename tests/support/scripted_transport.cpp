@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "host_commands.h"
 #include "wire.h"
 
 namespace vesk::test {
@@ -88,6 +89,19 @@ ReplyBuilder& ReplyBuilder::Raw(uint32_t offset, const Bytes& raw) {
   WireWriter(bytes_.data(), static_cast<uint32_t>(bytes_.size()))
       .Bytes(offset, raw.data(), static_cast<uint32_t>(raw.size()));
   return *this;
+}
+
+CommandFixture::CommandFixture(Row row) : command(CreateHostInterfaceCommand(row, &transport)) {}
+
+uint32_t CommandFixture::Run(const Bytes& reply, const uint8_t* parameter, uint32_t size) {
+  transport.QueueReply(reply);
+  return command->Execute(parameter, size);
+}
+
+Bytes CommandFixture::Raw() {
+  Bytes b(command->GetResponseLength());
+  command->GetResponseBuffer(b.data(), static_cast<uint32_t>(b.size()));
+  return b;
 }
 
 Bytes FromHex(const char* hex) {

@@ -5,9 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "catalogue.h"
 #include "vesk.h"
+#include "vesk_command.h"
 
 namespace vesk::test {
 
@@ -83,6 +87,19 @@ class ReplyBuilder {
 
  private:
   Bytes bytes_;
+};
+
+// The command of a catalogue row on a scripted transport of its own.
+struct CommandFixture {
+  explicit CommandFixture(Row row);
+  // Queues the reply and executes the command with the parameter.
+  uint32_t Run(const Bytes& reply, const uint8_t* parameter = nullptr, uint32_t size = 0);
+  std::string Text() { return command->GetResponseText(); }
+  // The stored raw response.
+  Bytes Raw();
+
+  ScriptedTransport transport;
+  std::unique_ptr<VESKCommand> command;
 };
 
 // Parses "01 02 ab" (blanks optional) into bytes.

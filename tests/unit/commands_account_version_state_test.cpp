@@ -16,21 +16,7 @@ using test::Bytes;
 using test::ReplyBuilder;
 using test::ScriptedTransport;
 
-struct Fixture {
-  explicit Fixture(Row row) : command(CreateHostInterfaceCommand(row, &transport)) {}
-  uint32_t Run(const Bytes& reply, const uint8_t* parameter = nullptr, uint32_t size = 0) {
-    transport.QueueReply(reply);
-    return command->Execute(parameter, size);
-  }
-  std::string Text() { return command->GetResponseText(); }
-  Bytes Raw() {
-    Bytes b(command->GetResponseLength());
-    command->GetResponseBuffer(b.data(), static_cast<uint32_t>(b.size()));
-    return b;
-  }
-  ScriptedTransport transport;
-  std::unique_ptr<VESKCommand> command;
-};
+using Fixture = test::CommandFixture;
 
 constexpr uint32_t kAccount = 0x04000067;
 constexpr uint32_t kCodeVersions = 0x0400001A;

@@ -20,16 +20,7 @@ using test::ScriptedTransport;
 constexpr uint32_t kEnumerate = 0x0400002C;
 constexpr uint32_t kEntry = 0x0400002D;
 
-struct Fixture {
-  explicit Fixture(Row row) : command(CreateHostInterfaceCommand(row, &transport)) {}
-  uint32_t Run(const Bytes& reply, const uint8_t* parameter = nullptr, uint32_t size = 0) {
-    transport.QueueReply(reply);
-    return command->Execute(parameter, size);
-  }
-  std::string Text() { return command->GetResponseText(); }
-  ScriptedTransport transport;
-  std::unique_ptr<VESKCommand> command;
-};
+using Fixture = test::CommandFixture;
 
 ReplyBuilder Handles(std::initializer_list<uint32_t> handles) {
   const uint32_t n = static_cast<uint32_t>(handles.size());

@@ -17,15 +17,7 @@ using test::Bytes;
 using test::ReplyBuilder;
 using test::ScriptedTransport;
 
-struct Fixture {
-  explicit Fixture(Row row) : command(CreateHostInterfaceCommand(row, &transport)) {}
-  uint32_t Run(const Bytes& reply, const uint8_t* parameter = nullptr, uint32_t size = 0) {
-    transport.QueueReply(reply);
-    return command->Execute(parameter, size);
-  }
-  ScriptedTransport transport;
-  std::unique_ptr<VESKCommand> command;
-};
+using Fixture = test::CommandFixture;
 
 struct Action {
   const char* name;

@@ -30,21 +30,7 @@ constexpr uint32_t kRecordV2 = 2946;
 constexpr uint32_t kProviderRecord = 810;
 constexpr uint32_t kWhole = 0xFFFFFFFF;
 
-struct Fixture {
-  explicit Fixture(Row row) : command(CreateHostInterfaceCommand(row, &transport)) {}
-  uint32_t Run(const Bytes& reply) {
-    transport.QueueReply(reply);
-    return command->Execute(nullptr, 0);
-  }
-  std::string Text() { return command->GetResponseText(); }
-  Bytes Raw() {
-    Bytes b(command->GetResponseLength());
-    command->GetResponseBuffer(b.data(), static_cast<uint32_t>(b.size()));
-    return b;
-  }
-  ScriptedTransport transport;
-  std::unique_ptr<VESKCommand> command;
-};
+using Fixture = test::CommandFixture;
 
 // The body of a variable reply, from offset 16, in wire order: texts as a 16-bit length and
 // the characters, lists as a 32-bit count and the entries.
