@@ -56,7 +56,8 @@ struct ProcessState {
 };
 
 ProcessState& State() {
-  static ProcessState state;
+  // Never destroyed: the exports may still run from a host's atexit handler.
+  static ProcessState& state = *new ProcessState;
   return state;
 }
 

@@ -4,7 +4,9 @@
 namespace vesk::win32 {
 
 Win32Api& PlatformApi() {
-  static SimWin32 api;
+  // Never destroyed: a host may still call the exports from an atexit handler or a static
+  // destructor, after function-local statics built later are gone.
+  static SimWin32& api = *new SimWin32;
   return api;
 }
 

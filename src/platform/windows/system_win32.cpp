@@ -69,7 +69,8 @@ class SystemWin32 final : public Win32Api {
 }  // namespace
 
 Win32Api& PlatformApi() {
-  static SystemWin32 api;
+  // Never destroyed, so that exports called at process exit still find it.
+  static SystemWin32& api = *new SystemWin32;
   return api;
 }
 
