@@ -92,6 +92,13 @@ TEST(Secrets, MasksTheAccountPasswordInPlace) {
   EXPECT_TRUE(std::equal(reply.begin(), reply.begin() + 49, original.begin()));
   EXPECT_TRUE(std::equal(reply.begin() + 82, reply.end(), original.begin() + 82));
 
+  // An unterminated password is starred whole, so that a replay refuses it as the library did.
+  Bytes unterminated = AccountReply("");
+  std::fill(unterminated.begin() + 49, unterminated.begin() + 82, 'p');
+  ASSERT_TRUE(MaskSecretInReply(&unterminated));
+  EXPECT_EQ(std::string(unterminated.begin() + 49, unterminated.begin() + 82),
+            std::string(33, '*'));
+
   // An empty password shows as empty: masking it would change what a replay shows.
   Bytes empty = AccountReply("");
   EXPECT_FALSE(MaskSecretInReply(&empty));

@@ -404,6 +404,19 @@ TEST_F(VeskctlTest, CaptureReplaysByteForByte) {
             password);
 }
 
+TEST_F(VeskctlTest, AClientThatDidNotConnectStaysAbsentOnReplay) {
+  // Only the host-interface client is there: the firmware-update client's connect gets no
+  // bytes, and the replay must not make it connectable.
+  const std::string device = WriteFile(
+      "xolt_only", "{\"clients\": {\"12F80028-B4B7-4B2D-ACA8-46E0FF65814C\": {\"model\": {}}}}");
+  const std::string capture = File("capture");
+  const RunResult original = Veskctl({"list", "--profile", device, "--capture", capture});
+  ASSERT_EQ(original.exitCode, 0) << original.err;
+  const RunResult replay = Veskctl({"list", "--profile", capture});
+  EXPECT_EQ(replay.exitCode, 0) << replay.err;
+  EXPECT_EQ(replay.out, original.out);
+}
+
 TEST_F(VeskctlTest, AProfileThatCannotBeLoadedGivesExitThree) {
   const std::string missing = File("missing_profile");
   const std::string malformed = WriteFile("malformed_profile", "{ \"device\": ");

@@ -197,7 +197,9 @@ class CaptureSession::Recorder : public ForwardingWin32 {
     if (op.controlCode == vesk::kIoctlDriverVersion) {
       log_.DriverVersion(reply);
     } else if (op.controlCode == vesk::kIoctlConnectClient &&
-               op.bytes.size() == vesk::kClientGuidLength) {
+               op.bytes.size() == vesk::kClientGuidLength &&
+               reply.size() == vesk::kControlReplyLength) {
+      // A refused or short connect leaves the client out, so that the replay refuses it too.
       clientOf_[op.device] = op.bytes;
       log_.Connected(op.bytes, reply);
     }

@@ -113,6 +113,12 @@ bool MaskPassword(Bytes* reply) {
   if (reply->size() < kPasswordOffset + kPasswordSize) return false;
   uint8_t* field = reply->data() + kPasswordOffset;
   if (field[0] == 0) return false;
+  // An unterminated field is refused by the library: starred whole it stays unterminated,
+  // so that the replay refuses it too.
+  if (std::memchr(field, 0, kPasswordSize) == nullptr) {
+    std::memset(field, '*', kPasswordSize);
+    return true;
+  }
   std::memset(field, 0, kPasswordSize);
   std::memcpy(field, kMaskedSecretText, std::strlen(kMaskedSecretText));
   return true;
