@@ -125,7 +125,7 @@ Exchange ProfileDevice::Serve(ClientSpec& client, const uint8_t* request, uint32
       LogClientEvent(guid, "fault", FaultName(rule.fault));
       return FromFault(rule.fault);
     }
-    if (RequestLogEnabled()) LogClientEvent(guid, "reply", ToHex(rule.reply));
+    LogClientEvent(guid, "reply_length", std::to_string(rule.reply.size()));
     Exchange e;
     e.read = Exchange::Read::kReply;
     e.reply = rule.reply;
@@ -142,7 +142,7 @@ Exchange ProfileDevice::Serve(ClientSpec& client, const uint8_t* request, uint32
     LogClientEvent(guid, "unanswered", answer.reason);
     return Silence();
   }
-  if (RequestLogEnabled()) LogClientEvent(guid, "reply", ToHex(answer.reply));
+  LogClientEvent(guid, "reply_length", std::to_string(answer.reply.size()));
   Exchange e;
   e.read = Exchange::Read::kReply;
   e.reply = std::move(answer.reply);

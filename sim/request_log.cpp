@@ -35,11 +35,6 @@ void Append(const nlohmann::ordered_json& line) {
 
 }  // namespace
 
-bool RequestLogEnabled() {
-  const char* path = std::getenv("VESK_DEVICE_LOG");
-  return path != nullptr && *path != '\0';
-}
-
 void LogRequest(const uint8_t* guid, const uint8_t* request, uint32_t length) {
   if (std::getenv("VESK_DEVICE_LOG") == nullptr) return;
   nlohmann::ordered_json line;

@@ -10,8 +10,6 @@ namespace vesk::sim {
 
 // {"client":"<GUID, upper case>","request":"<hex, lower case>"}
 void LogRequest(const uint8_t* guid, const uint8_t* request, uint32_t length);
-// Whether VESK_DEVICE_LOG names a log; callers skip building what no one would read.
-bool RequestLogEnabled();
 // {"client":"<GUID>","<key>":"<value>"}: what became of a request, or a connect.
 void LogClientEvent(const uint8_t* guid, const char* key, const std::string& value);
 
