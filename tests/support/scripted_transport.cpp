@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host_commands.h"
+#include "orvhi_command.h"
 #include "wire.h"
 
 namespace vesk::test {
@@ -102,6 +103,19 @@ Bytes CommandFixture::Raw() {
   Bytes b(command->GetResponseLength());
   command->GetResponseBuffer(b.data(), static_cast<uint32_t>(b.size()));
   return b;
+}
+
+Outcome RunOnce(Row row, const Bytes& reply) {
+  CommandFixture f(row);
+  if (!f.command) return {~0u, "no command"};
+  const uint32_t status = f.Run(reply);
+  return {status, f.Text()};
+}
+
+Bytes BareRequest(uint32_t code) {
+  Bytes request(12, 0);
+  WriteRequestHeader(request.data(), code, 0);
+  return request;
 }
 
 Bytes FromHex(const char* hex) {

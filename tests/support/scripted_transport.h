@@ -102,6 +102,17 @@ struct CommandFixture {
   std::unique_ptr<VESKCommand> command;
 };
 
+// What one run of a fresh command gave: its status and its result text.
+struct Outcome {
+  uint32_t status;
+  std::string text;
+};
+// Builds the row's command on a fresh transport, answers it with reply and runs it once.
+Outcome RunOnce(Row row, const Bytes& reply);
+
+// A header-only request for the code: version 1.1, reserved 0, the code, no body.
+Bytes BareRequest(uint32_t code);
+
 // Parses "01 02 ab" (blanks optional) into bytes.
 Bytes FromHex(const char* hex);
 

@@ -230,18 +230,7 @@ TEST(AuditRecordCommands, SendTheBareHeaderWhateverTheParameter) {
     EXPECT_EQ(command->Execute(parameter, sizeof(parameter)), kStatusSuccess);
     ASSERT_EQ(transport.requests().size(), 1u);
     const uint32_t code = CatalogueRow(form.row).code;
-    const Bytes header = {1,
-                          1,
-                          0,
-                          0,
-                          static_cast<uint8_t>(code),
-                          static_cast<uint8_t>(code >> 8),
-                          static_cast<uint8_t>(code >> 16),
-                          static_cast<uint8_t>(code >> 24),
-                          0,
-                          0,
-                          0,
-                          0};
+    const Bytes header = test::BareRequest(code);
     EXPECT_EQ(transport.requests()[0], header);
   }
 }

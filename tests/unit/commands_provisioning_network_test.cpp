@@ -55,33 +55,12 @@ std::string TcpipText(const char* dhcp, bool addresses, const std::string& name)
          "\n";
 }
 
-Bytes BareRequest(uint32_t code) {
-  return {1,
-          1,
-          0,
-          0,
-          static_cast<uint8_t>(code),
-          static_cast<uint8_t>(code >> 8),
-          static_cast<uint8_t>(code >> 16),
-          static_cast<uint8_t>(code >> 24),
-          0,
-          0,
-          0,
-          0};
-}
+using test::BareRequest;
 
-struct Outcome {
-  uint32_t status;
-  std::string text;
-};
+using test::Outcome;
 
-Outcome Invoke(Row row, const Bytes& reply) {
-  ScriptedTransport transport;
-  std::unique_ptr<VESKCommand> command(CreateHostInterfaceCommand(row, &transport));
-  if (!command) return {~0u, "no command"};
-  transport.QueueReply(reply);
-  const uint32_t status = command->Execute(nullptr, 0);
-  return {status, command->GetResponseText()};
+Outcome RunOnce(Row row, const Bytes& reply) {
+  return test::RunOnce(row, reply);
 }
 
 struct FormatCase {
@@ -160,7 +139,7 @@ TEST(ProvisioningNetworkCommands, FormatsEveryValue) {
   };
   for (const FormatCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    const Outcome out = Invoke(c.row, c.reply);
+    const Outcome out = RunOnce(c.row, c.reply);
     EXPECT_EQ(out.status, kStatusSuccess);
     EXPECT_EQ(out.text, c.text);
   }

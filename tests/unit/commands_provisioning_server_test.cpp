@@ -50,18 +50,10 @@ Bytes ServerData(uint16_t port, const std::string& address, const std::string& f
       .Raw(66, Text(fqdn));
 }
 
-struct Outcome {
-  uint32_t status;
-  std::string text;
-};
+using test::Outcome;
 
-Outcome Invoke(Row row, const Bytes& reply) {
-  ScriptedTransport transport;
-  std::unique_ptr<VESKCommand> command(CreateHostInterfaceCommand(row, &transport));
-  if (!command) return {~0u, "no command"};
-  transport.QueueReply(reply);
-  const uint32_t status = command->Execute(nullptr, 0);
-  return {status, command->GetResponseText()};
+Outcome RunOnce(Row row, const Bytes& reply) {
+  return test::RunOnce(row, reply);
 }
 
 TEST(ProvisioningServerCommands, FormatsEveryValue) {
@@ -118,7 +110,7 @@ TEST(ProvisioningServerCommands, FormatsEveryValue) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    const Outcome out = Invoke(c.row, c.reply);
+    const Outcome out = RunOnce(c.row, c.reply);
     EXPECT_EQ(out.status, kStatusSuccess);
     EXPECT_EQ(out.text, c.text);
   }
@@ -165,7 +157,7 @@ TEST(ProvisioningServerCommands, SizeRules) {
   }
   for (const auto& [name, row, reply, status] : cases) {
     SCOPED_TRACE(name);
-    const Outcome out = Invoke(row, reply);
+    const Outcome out = RunOnce(row, reply);
     EXPECT_EQ(out.status, status);
     if (status == kStatusSuccess && reply.size() == 16) {
       EXPECT_EQ(out.text, "Status = 1\n");
@@ -193,18 +185,7 @@ TEST(ProvisioningServerCommands, SendTheBareHeaderWhateverTheParameter) {
     command->Execute(parameter, sizeof(parameter));
     ASSERT_EQ(transport.requests().size(), 1u);
     const uint32_t code = CatalogueRow(row).code;
-    const Bytes header = {1,
-                          1,
-                          0,
-                          0,
-                          static_cast<uint8_t>(code),
-                          static_cast<uint8_t>(code >> 8),
-                          static_cast<uint8_t>(code >> 16),
-                          static_cast<uint8_t>(code >> 24),
-                          0,
-                          0,
-                          0,
-                          0};
+    const Bytes header = test::BareRequest(code);
     EXPECT_EQ(transport.requests()[0], header);
   }
 }

@@ -40,18 +40,10 @@ std::string Text(const char* network, const char* connection, const char* trigge
          "\nRemoteAccessConnectionTrigger = " + trigger + "\nMpsHostname = " + host + "\n";
 }
 
-struct Outcome {
-  uint32_t status;
-  std::string text;
-};
+using test::Outcome;
 
 Outcome Invoke(const Bytes& reply) {
-  ScriptedTransport transport;
-  std::unique_ptr<VESKCommand> command(CreateHostInterfaceCommand(kRow, &transport));
-  if (!command) return {~0u, "no command"};
-  transport.QueueReply(reply);
-  const uint32_t status = command->Execute(nullptr, 0);
-  return {status, command->GetResponseText()};
+  return test::RunOnce(kRow, reply);
 }
 
 TEST(RemoteAccessCommand, FormatsEveryValue) {
