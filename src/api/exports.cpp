@@ -26,14 +26,36 @@ uint32_t Guarded(Body body) {
   }
 }
 
-uint32_t RunSingleHostCommand(Row row, uint8_t* buffer) {
-  if (buffer == nullptr) return kStatusFailure;
-  std::unique_ptr<VESKCommand> command(CreateHostInterfaceCommand(row, nullptr));
-  if (!command) {
-    std::memset(buffer, 0, CatalogueRow(row).capacity);
-    return kStatusFailure;
+// As Guarded, but a failure that escapes the body first undoes what the call made.
+template <typename Body, typename Undo>
+uint32_t Guarded(Body body, Undo undo) {
+  try {
+    return body();
+  } catch (...) {
   }
-  return RunSingleCommand(command.get(), buffer, CatalogueRow(row).capacity, kXoltClientGuid);
+  try {
+    undo();
+  } catch (...) {
+  }
+  return kStatusFailure;
+}
+
+uint32_t RunSingleExport(Row row, uint8_t* buffer, const ClientGuid& guid) {
+  if (buffer == nullptr) return kStatusFailure;
+  const uint32_t size = CatalogueRow(row).capacity;
+  return Guarded(
+      [&] {
+        std::unique_ptr<VESKCommand> command(row == Row::FwuGetVersion
+                                                 ? new FwuGetVersion(nullptr)
+                                                 : CreateHostInterfaceCommand(row, nullptr));
+        if (!command) {
+          std::memset(buffer, 0, size);
+          return kStatusFailure;
+        }
+        return RunSingleCommand(command.get(), buffer, size, guid);
+      },
+      // A failed query leaves the whole buffer zero.
+      [&] { std::memset(buffer, 0, size); });
 }
 
 }  // namespace
@@ -41,18 +63,21 @@ uint32_t RunSingleHostCommand(Row row, uint8_t* buffer) {
 extern "C" {
 
 VESK_API uint32_t VESK_CALL VeskCommandInit(void) {
-  return Guarded([] {
-    // A second Init without DeInit starts afresh instead of leaking the earlier registry.
-    ReleaseRegistry();
-    hostInterfaceClient = CreateClient(kXoltClientGuid, false);
-    firmwareUpdateClient = CreateClient(kFirmwareUpdateClientGuid, false);
-    registry = MergeCommandLists(hostInterfaceClient, firmwareUpdateClient, &registryCount);
-    if (registry == nullptr) {
-      ReleaseRegistry();
-      return kStatusFailure;
-    }
-    return kStatusSuccess;
-  });
+  return Guarded(
+      [] {
+        // A second Init without DeInit starts afresh instead of leaking the earlier registry.
+        ReleaseRegistry();
+        hostInterfaceClient = CreateClient(kXoltClientGuid, false);
+        firmwareUpdateClient = CreateClient(kFirmwareUpdateClientGuid, false);
+        registry = MergeCommandLists(hostInterfaceClient, firmwareUpdateClient, &registryCount);
+        if (registry == nullptr) {
+          ReleaseRegistry();
+          return kStatusFailure;
+        }
+        return kStatusSuccess;
+      },
+      // A failed Init holds nothing: no registry, no connected client.
+      [] { ReleaseRegistry(); });
 }
 
 VESK_API uint32_t VESK_CALL VeskCommandDeInit(void) {
@@ -129,24 +154,19 @@ VESK_API uint32_t VESK_CALL VeskCommandGetResponseBufferSize(uint32_t code) {
 }
 
 VESK_API uint32_t VESK_CALL GetLocalSystemAccountC(uint8_t* buffer) {
-  return Guarded([&] { return RunSingleHostCommand(Row::GetLocalSystemAccount, buffer); });
+  return RunSingleExport(Row::GetLocalSystemAccount, buffer, kXoltClientGuid);
 }
 
 VESK_API uint32_t VESK_CALL GetCodeVersionsC(uint8_t* buffer) {
-  return Guarded([&] { return RunSingleHostCommand(Row::GetCodeVersions, buffer); });
+  return RunSingleExport(Row::GetCodeVersions, buffer, kXoltClientGuid);
 }
 
 VESK_API uint32_t VESK_CALL GetInterfaceVersionC(uint8_t* buffer) {
-  return Guarded([&] { return RunSingleHostCommand(Row::GetInterfaceVersion, buffer); });
+  return RunSingleExport(Row::GetInterfaceVersion, buffer, kXoltClientGuid);
 }
 
 VESK_API uint32_t VESK_CALL FwuGetVersionC(uint8_t* buffer) {
-  return Guarded([&] {
-    if (buffer == nullptr) return kStatusFailure;
-    FwuGetVersion command(nullptr);
-    return RunSingleCommand(&command, buffer, CatalogueRow(Row::FwuGetVersion).capacity,
-                            kFirmwareUpdateClientGuid);
-  });
+  return RunSingleExport(Row::FwuGetVersion, buffer, kFirmwareUpdateClientGuid);
 }
 
 }  // extern "C"

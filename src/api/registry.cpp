@@ -23,8 +23,16 @@ VESKCommand** CreateHostInterfaceCommands(VESK* client, uint32_t* count) {
   if (list == nullptr) return nullptr;
   for (uint32_t i = 0; i < kHostInterfaceRows; ++i) {
     VESKCommand* command = CreateHostInterfaceCommand(static_cast<Row>(i), client);
-    if (command != nullptr) list[(*count)++] = command;
+    if (command == nullptr) {
+      // A module registers all its commands or none: a registry missing one row would
+      // look like a firmware that lacks it.
+      for (uint32_t j = 0; j < i; ++j) delete list[j];
+      delete[] list;
+      return nullptr;
+    }
+    list[i] = command;
   }
+  *count = kHostInterfaceRows;
   return list;
 }
 
@@ -85,22 +93,46 @@ bool CopyTextToBuffer(const std::string& text, char* buffer, uint32_t size) {
   return true;
 }
 
+namespace {
+
+// Destroys a client however its scope is left.
+class ClientHolder {
+ public:
+  explicit ClientHolder(VESK* client) : client_(client) {}
+  ~ClientHolder() { DestroyClient(client_); }
+  ClientHolder(const ClientHolder&) = delete;
+  ClientHolder& operator=(const ClientHolder&) = delete;
+  VESK* get() const { return client_; }
+
+ private:
+  VESK* client_;
+};
+
+// Detaches a command from a client however its scope is left.
+class TransportDetacher {
+ public:
+  explicit TransportDetacher(VESKCommand* command) : command_(command) {}
+  ~TransportDetacher() { command_->SetTransport(nullptr); }
+  TransportDetacher(const TransportDetacher&) = delete;
+  TransportDetacher& operator=(const TransportDetacher&) = delete;
+
+ private:
+  VESKCommand* command_;
+};
+
+}  // namespace
+
 uint32_t RunSingleCommand(VESKCommand* command, uint8_t* buffer, uint32_t size,
                           const ClientGuid& guid) {
-  VESK* client = CreateClient(guid, false);
+  ClientHolder holder(CreateClient(guid, false));
+  VESK* client = holder.get();
   std::memset(buffer, 0, size);
   command->SetTransport(client);
-  uint32_t result = kStatusSuccess;
-  if (command->Execute(nullptr, 0) != kStatusSuccess) {
-    result = kStatusFailure;
-  } else if (command->GetResponseLength() == 0) {
-    result = kStatusNothing;
-  } else {
-    command->GetResponseBuffer(buffer, size);
-  }
-  command->SetTransport(nullptr);
-  DestroyClient(client);
-  return result;
+  TransportDetacher detach(command);
+  if (command->Execute(nullptr, 0) != kStatusSuccess) return kStatusFailure;
+  if (command->GetResponseLength() == 0) return kStatusNothing;
+  command->GetResponseBuffer(buffer, size);
+  return kStatusSuccess;
 }
 
 }  // namespace vesk

@@ -17,8 +17,8 @@ extern uint32_t registryCount;
 extern VESK* hostInterfaceClient;
 extern VESK* firmwareUpdateClient;
 
-// The host-interface rows in catalogue order, each built on the client; rows whose command
-// cannot be built are left out. Null and *count 0 when the array cannot be had.
+// The host-interface rows in catalogue order, each built on the client. Null and *count 0
+// when the array or any one command cannot be had: a module contributes all or nothing.
 VESKCommand** CreateHostInterfaceCommands(VESK* client, uint32_t* count);
 // Both modules' lists, host interface first; null when it would be empty.
 VESKCommand** MergeCommandLists(VESK* hostInterface, VESK* firmwareUpdate, uint32_t* count);

@@ -10,8 +10,12 @@ VESKCommand* CreateHostInterfaceCommand(Row row, VESK* transport) {
       CreateRemoteAccessCommand,        CreateCertificateHashCommand,
       CreateConnectivityCommand,        CreateConfigurationActionCommand,
   };
-  for (Factory f : kFamilies) {
-    if (VESKCommand* c = f(row, transport)) return c;
+  // A constructor that runs out of memory copying its name throws past the nothrow new.
+  try {
+    for (Factory f : kFamilies) {
+      if (VESKCommand* c = f(row, transport)) return c;
+    }
+  } catch (...) {
   }
   return nullptr;
 }

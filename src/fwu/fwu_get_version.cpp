@@ -111,7 +111,11 @@ VESKCommand** CreateFirmwareUpdateCommands(VESK* client, uint32_t* count) {
   *count = 0;
   VESKCommand** list = new (std::nothrow) VESKCommand*[1];
   if (list == nullptr) return nullptr;
-  list[0] = new (std::nothrow) FwuGetVersion(client);
+  try {
+    list[0] = new (std::nothrow) FwuGetVersion(client);
+  } catch (...) {
+    list[0] = nullptr;  // its name could not be copied
+  }
   if (list[0] == nullptr) {
     delete[] list;
     return nullptr;
