@@ -8,6 +8,7 @@
 #include "fault.h"
 #include "firmware_model.h"
 #include "sim_device.h"
+#include "win32_faults.h"
 
 namespace vesk::sim {
 
@@ -39,6 +40,8 @@ struct DeviceSpec {
   uint32_t driverVersionReplyLength = 5;
   uint32_t interfacesWithoutDetail = 0;
   bool openFails = false;
+  // Played at the Win32 seam, counted from the device's loading.
+  std::vector<win32::Win32Fault> win32Faults;
 };
 
 struct Profile {
@@ -58,7 +61,8 @@ bool ParseProfile(const std::string& text, const std::string& source, Profile* p
 // reply rules and then the firmware model for each message.
 class ProfileDevice : public Device {
  public:
-  explicit ProfileDevice(Profile profile) : profile_(std::move(profile)) {}
+  explicit ProfileDevice(Profile profile)
+      : profile_(std::move(profile)), win32Faults_(profile_.device.win32Faults) {}
 
   bool Present() const override { return profile_.device.present; }
   uint32_t InterfacesWithoutDetail() const override {
@@ -68,6 +72,7 @@ class ProfileDevice : public Device {
   Bytes DriverVersionReply() const override;
   Bytes ConnectReply(const uint8_t* guid) override;
   Exchange Transfer(const uint8_t* guid, const uint8_t* request, uint32_t length) override;
+  win32::Win32FaultScript* Win32Faults() override { return &win32Faults_; }
 
   const Profile& profile() const { return profile_; }
 
@@ -76,6 +81,7 @@ class ProfileDevice : public Device {
   Exchange Serve(ClientSpec& client, const uint8_t* request, uint32_t length);
 
   Profile profile_;
+  win32::Win32FaultScript win32Faults_;
 };
 
 }  // namespace vesk::sim

@@ -51,6 +51,12 @@ Exchange FromFault(Fault fault) {
   return e;
 }
 
+ModelAnswer Answer(ClientSpec& client, const uint8_t* request, uint32_t length) {
+  return client.kind == ClientKind::kHostInterface
+             ? AnswerHostInterface(client.model, request, length)
+             : AnswerFirmwareUpdate(client.model, request, length);
+}
+
 Exchange Silence() {
   return Exchange{};
 }
@@ -121,6 +127,19 @@ Exchange ProfileDevice::Serve(ClientSpec& client, const uint8_t* request, uint32
   for (ReplyRule& rule : client.replies) {
     if (!Matches(rule, request, length)) continue;
     if (rule.limited) --rule.timesLeft;
+    if (rule.fault == Fault::kReadError) {
+      // The firmware answers as usual; only the read that should fetch the answer fails,
+      // and the answer waits in the driver for the next one.
+      LogClientEvent(guid, "fault", FaultName(rule.fault));
+      Exchange e = FromFault(rule.fault);
+      if (!rule.reply.empty()) {
+        e.reply = rule.reply;
+      } else if (client.hasModel) {
+        ModelAnswer answer = Answer(client, request, length);
+        if (answer.answered) e.reply = std::move(answer.reply);
+      }
+      return e;
+    }
     if (rule.fault != Fault::kNone) {
       LogClientEvent(guid, "fault", FaultName(rule.fault));
       return FromFault(rule.fault);
@@ -135,9 +154,7 @@ Exchange ProfileDevice::Serve(ClientSpec& client, const uint8_t* request, uint32
     LogClientEvent(guid, "unanswered", "no rule matched and the client has no model");
     return Silence();
   }
-  ModelAnswer answer = client.kind == ClientKind::kHostInterface
-                           ? AnswerHostInterface(client.model, request, length)
-                           : AnswerFirmwareUpdate(client.model, request, length);
+  ModelAnswer answer = Answer(client, request, length);
   if (!answer.answered) {
     LogClientEvent(guid, "unanswered", answer.reason);
     return Silence();

@@ -521,7 +521,7 @@ ReplyRule ReadRule(const Obj& o) {
   rule.limited = o.Unsigned("times", &rule.timesLeft);
   const json* reply = o.Get("reply");
   const json* fault = o.Get("fault");
-  if ((reply == nullptr) == (fault == nullptr)) {
+  if (reply == nullptr && fault == nullptr) {
     Fail(o.path(), "a rule needs either \"reply\" or \"fault\"");
   }
   if (reply != nullptr) rule.reply = Obj::HexValue(*reply, o.Path("reply"), 1u << 20);
@@ -531,6 +531,10 @@ ReplyRule ReadRule(const Obj& o) {
            "expected one of timeout, empty_read, read_error, write_timeout, write_error, "
            "short_write");
     }
+  }
+  // A read error leaves the firmware's answer queued, so it may say what that answer is.
+  if (reply != nullptr && fault != nullptr && rule.fault != Fault::kReadError) {
+    Fail(o.path(), "a rule needs either \"reply\" or \"fault\" (both only with read_error)");
   }
   return rule;
 }
@@ -590,6 +594,40 @@ ClientSpec ReadClient(const std::string& key, const json& value, const std::stri
   return client;
 }
 
+win32::Win32Fault ReadWin32Fault(const Obj& o) {
+  win32::Win32Fault f;
+  const json* call = o.Get("call");
+  if (call == nullptr) Fail(o.path(), "a fault needs \"call\", the name of a Win32 function");
+  if (!call->is_string() ||
+      !win32::CallFromName(call->get_ref<const std::string&>().c_str(), &f.call)) {
+    std::string names;
+    for (int i = 0; i < win32::kCallCount; ++i) {
+      const auto c = static_cast<win32::Call>(i);
+      if (c == win32::Call::kGetLastError) continue;
+      names += names.empty() ? "" : ", ";
+      names += win32::CallName(c);
+    }
+    Fail(o.Path("call"), "expected one of " + names);
+  }
+  if (f.call == win32::Call::kGetLastError) {
+    Fail(o.Path("call"), "GetLastError only reports the last failure and cannot fail");
+  }
+  if (o.Unsigned("nth", &f.nth) && f.nth == 0) {
+    Fail(o.Path("nth"), "expected an integer from 1 to 4294967295 (calls count from 1)");
+  }
+  o.Unsigned("times", &f.times);
+  o.Unsigned("error", &f.error);
+  if (const json* result = o.Get("result")) {
+    const bool known = result->is_string() && (*result == "failed" || *result == "timeout");
+    if (!known) Fail(o.Path("result"), "expected \"failed\" or \"timeout\"");
+    f.timeout = *result == "timeout";
+    if (f.timeout && f.call != win32::Call::kWaitForSingleObject) {
+      Fail(o.Path("result"), "only a WaitForSingleObject can time out");
+    }
+  }
+  return f;
+}
+
 void ReadDevice(const Obj& o, DeviceSpec* d) {
   o.Bool("present", &d->present);
   if (const json* v = o.Get("driver_version")) {
@@ -613,6 +651,12 @@ void ReadDevice(const Obj& o, DeviceSpec* d) {
     Fail(o.Path("interfaces_without_detail"), "expected an integer from 0 to 255");
   }
   o.Bool("open_fails", &d->openFails);
+  if (const json* list = o.Array("win32_faults", 256)) {
+    for (size_t i = 0; i < list->size(); ++i) {
+      d->win32Faults.push_back(ReadWin32Fault(Obj((*list)[i], Index(o.Path("win32_faults"), i),
+                                                  {"call", "nth", "times", "error", "result"})));
+    }
+  }
 }
 
 void ReadProfile(const json& root, Profile* p) {
@@ -625,7 +669,7 @@ void ReadProfile(const json& root, Profile* p) {
   if (const json* v = o.Get("device")) {
     ReadDevice(Obj(*v, "device",
                    {"present", "driver_version", "driver_version_reply_length",
-                    "interfaces_without_detail", "open_fails"}),
+                    "interfaces_without_detail", "open_fails", "win32_faults"}),
                &p->device);
   }
   if (const json* v = o.Get("clients")) {

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace vesk::win32 {
+class Win32FaultScript;
+}  // namespace vesk::win32
+
 namespace vesk::sim {
 
 using Bytes = std::vector<uint8_t>;
@@ -24,7 +28,8 @@ struct Exchange {
     kReply,    // the next read completes with `reply`
     kTimeout,  // the next read never completes
     kEmpty,    // the next read completes with 0 bytes
-    kError,    // the next read cannot be started
+    kError,    // the next read cannot be started; a non-empty `reply` stays queued for the
+               // read after it, as the firmware's answer does in a driver
   };
   Write write = Write::kComplete;
   Read read = Read::kTimeout;
@@ -48,6 +53,9 @@ class Device {
   virtual Bytes ConnectReply(const uint8_t* guid) = 0;
   // One whole message written on a connection to the client with this 16-byte GUID.
   virtual Exchange Transfer(const uint8_t* guid, const uint8_t* request, uint32_t length) = 0;
+  // The Win32 calls that fail while this device is served (counted from its loading), or
+  // null for none.
+  virtual win32::Win32FaultScript* Win32Faults() { return nullptr; }
 };
 
 // Parses a profile. On failure: null, and *error holds "<source>:<line>:<column>: <reason>"

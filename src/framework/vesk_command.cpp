@@ -64,20 +64,36 @@ uint32_t VESKCommand::GetCommandCode() {
 uint32_t VESKCommand::Transact(const uint8_t* request, uint32_t requestLength, uint8_t* response,
                                uint32_t capacity, uint32_t* received) {
   if (!HasTransport()) return kStatusNothing;
-  const int32_t sent = transport->SendMessage(request, requestLength, kExchangeTimeout);
-  if (static_cast<uint32_t>(sent) != requestLength) return kStatusExchangeFailed;
-
+  // Allocated before anything is sent: a request must never go out without room for its
+  // reply.
   SecureBuffer scratch;
   const uint32_t size = transport->GetBufferSize();
   if (!scratch.Allocate(size)) return kStatusExchangeFailed;
-  const uint32_t count =
-      static_cast<uint32_t>(transport->ReceiveMessage(scratch.data(), size, kExchangeTimeout));
+
+  const int32_t sent = transport->SendMessage(request, requestLength, kExchangeTimeout);
+  if (sent < 0 || static_cast<uint32_t>(sent) != requestLength) {
+    // Part of the request, or all of it, may have reached the firmware, whose reply would
+    // then wait for the next read on this connection.
+    CloseAfterFailedExchange();
+    return kStatusExchangeFailed;
+  }
+  const int32_t result = transport->ReceiveMessage(scratch.data(), size, kExchangeTimeout);
+  const uint32_t count = static_cast<uint32_t>(result);
   if (received != nullptr) *received = count;
   // Unsigned, so -1 fails too; a count beyond the scratch buffer is a transport fault.
-  if (count == 0 || count > capacity || count > size) return kStatusExchangeFailed;
+  if (result <= 0 || count > size) {
+    // The reply went unread, or was read in part: it must not answer a later request.
+    CloseAfterFailedExchange();
+    return kStatusExchangeFailed;
+  }
+  if (count > capacity) return kStatusExchangeFailed;  // read whole: the connection is in step
   std::memset(response, 0, capacity);
   std::memcpy(response, scratch.data(), count);
   return kStatusSuccess;
+}
+
+void VESKCommand::CloseAfterFailedExchange() {
+  if (transport->IsInitialized()) transport->Deinit();
 }
 
 uint32_t VESKCommand::CheckSupported() {

@@ -33,8 +33,11 @@ class VESK {
   // Closes the device if open, sets maxMessageLength to 0, clears initialized.
   virtual void Deinit() = 0;
   // Reads one message of at most length bytes; timeout counts tens of milliseconds.
-  // The byte count; 0 (after running Deinit) on a time-out or an empty read; -1 on an error,
-  // with the transport left as it was.
+  // The byte count; 0 (after running Deinit) on a time-out or an empty read; -1 on an error.
+  // On a closed transport -1 at once, with no system call. A transport may close itself on
+  // -1 too (an operation it could only end by closing the device); the framework closes it
+  // whenever a request was written and its reply not read, so that a reply still queued
+  // for this connection is never taken for the next request's.
   virtual int32_t ReceiveMessage(uint8_t* buffer, uint32_t length, uint32_t timeout) = 0;
   // Writes the whole message; timeout counts milliseconds. Results as for ReceiveMessage.
   virtual int32_t SendMessage(const uint8_t* buffer, uint32_t length, uint32_t timeout) = 0;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
+#include "overlapped_operation.h"
 #include "win32_api.h"
 #include "wire.h"
 
@@ -25,18 +27,9 @@ DWORD ReadWaitMilliseconds(uint32_t timeout) {
   return milliseconds >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(milliseconds);
 }
 
-// A started operation owns its buffer and record until the system reports it complete. One
-// that is still running after its wait (a time-out, a failed wait) is cancelled, and the
-// cancellation collected, before the caller's buffer, the record and the event go.
-// A start that failed leaves nothing to settle, though its record may still read as pending.
-void Settle(Win32Api& api, HANDLE device, OVERLAPPED& record, bool started) {
-  if (started && !HasOverlappedIoCompleted(&record)) {
-    api.CancelIoEx(device, &record);
-    DWORD ignored = 0;
-    api.GetOverlappedResult(device, &record, &ignored, TRUE);
-  }
-  api.CloseHandle(record.hEvent);
-}
+// The driver answers a control request itself, at once; a driver that does not is treated
+// as a failed request rather than waited for without end.
+constexpr DWORD kControlWaitMilliseconds = 20000;
 
 }  // namespace
 
@@ -73,9 +66,11 @@ bool VESKWin::Init() {
   uint8_t connect[kControlReplyLength] = {};
   if (IoControl(kIoctlConnectClient, clientGuid.bytes, kClientGuidLength, connect,
                 kControlReplyLength) != static_cast<int32_t>(kControlReplyLength)) {
-    // Named after the host-interface client whichever client this transport is for; the
-    // device stays open, so that IsInitialized still reports it.
+    // Named after the host-interface client whichever client this transport is for.
     ReportError("Failed to connect to VESK XOLT client.", 0);
+    // Closed, so that the next command connects afresh instead of finding a transport that
+    // reports itself open with no room for any reply.
+    Deinit();
     return false;
   }
   maxMessageLength = LoadU32(connect);
@@ -164,98 +159,115 @@ void VESKWin::Deinit() {
 }
 
 int32_t VESKWin::ReceiveMessage(uint8_t* buffer, uint32_t length, uint32_t timeout) {
-  Win32Api& api = Api();
-  OVERLAPPED record{};
-  record.hEvent = api.CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (record.hEvent == nullptr) {
-    ReportError("ReadFile", Code(api.GetLastError()));
-    return -1;
-  }
+  if (!IsInitialized()) return -1;
   int32_t result = -1;
-  bool started = true;
-  DWORD count = 0;
-  DWORD error = ERROR_SUCCESS;
-  if (!api.ReadFile(deviceHandle, buffer, length, nullptr, &record) &&
-      (error = api.GetLastError()) != ERROR_IO_PENDING) {
-    started = false;
-    ReportError("ReadFile", Code(error));
-  } else if (api.WaitForSingleObject(record.hEvent, ReadWaitMilliseconds(timeout)) ==
-             WAIT_TIMEOUT) {
-    result = 0;  // the firmware had nothing to say: silent, and the transport closes
-  } else if (!api.GetOverlappedResult(deviceHandle, &record, &count, TRUE)) {
-    ReportError("ReadFile", Code(api.GetLastError()));
-  } else if (count > length) {
-    ReportError("ReadFile", Code(ERROR_INVALID_DATA));
-  } else {
-    result = static_cast<int32_t>(count);
-  }
-  Settle(api, deviceHandle, record, started);
-  if (result == 0) Deinit();
+  {
+    Win32Api& api = Api();
+    OverlappedOperation operation(api, &deviceHandle, &spare_);
+    DWORD error = ERROR_SUCCESS;
+    if (!operation.Prepare(length, &error)) {
+      ReportError("ReadFile", Code(error));
+      return -1;
+    }
+    // The read fills the operation's own buffer: if it cannot be settled, the caller's buffer
+    // is free to go all the same.
+    const OverlappedOperation::Outcome outcome = operation.Finish(
+        api.ReadFile(deviceHandle, operation.data(), length, nullptr, operation.record()),
+        ReadWaitMilliseconds(timeout));
+    switch (outcome.end) {
+      case OverlappedOperation::End::kCompleted:
+        if (outcome.count > length) {
+          ReportError("ReadFile", Code(ERROR_INVALID_DATA));
+        } else {
+          if (outcome.count != 0) std::memcpy(buffer, operation.data(), outcome.count);
+          result = static_cast<int32_t>(outcome.count);
+        }
+        break;
+      case OverlappedOperation::End::kTimedOut:
+        result = 0;  // the firmware had nothing to say: silent, and the transport closes
+        break;
+      case OverlappedOperation::End::kFailed:
+      case OverlappedOperation::End::kNotStarted:
+        ReportError("ReadFile", Code(outcome.error));
+        break;
+    }
+  }  // the event closes before the device may
+  if (result == 0 || !IsInitialized()) Deinit();
   return result;
 }
 
 int32_t VESKWin::SendMessage(const uint8_t* buffer, uint32_t length, uint32_t timeout) {
-  Win32Api& api = Api();
-  OVERLAPPED record{};
-  record.hEvent = api.CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (record.hEvent == nullptr) {
-    ReportError("WriteFile ", Code(api.GetLastError()));
-    return -1;
-  }
+  if (!IsInitialized()) return -1;
   int32_t result = -1;
-  bool started = true;
-  DWORD count = 0;
-  DWORD error = ERROR_SUCCESS;
-  if (!api.WriteFile(deviceHandle, buffer, length, nullptr, &record) &&
-      (error = api.GetLastError()) != ERROR_IO_PENDING) {
-    started = false;
-    ReportError("WriteFile ", Code(error));
-  } else if (api.WaitForSingleObject(record.hEvent, timeout) == WAIT_TIMEOUT) {
-    ReportError("WriteFile timed out", 0);
-    result = 0;
-  } else if (!api.GetOverlappedResult(deviceHandle, &record, &count, FALSE)) {
-    ReportError("WriteFile ", Code(api.GetLastError()));
-  } else if (count > length) {
-    ReportError("WriteFile ", Code(ERROR_INVALID_DATA));
-  } else {
-    result = static_cast<int32_t>(count);
-  }
-  Settle(api, deviceHandle, record, started);
-  if (result == 0) Deinit();
+  {
+    Win32Api& api = Api();
+    OverlappedOperation operation(api, &deviceHandle, &spare_);
+    DWORD error = ERROR_SUCCESS;
+    if (!operation.Prepare(length, &error)) {
+      ReportError("WriteFile ", Code(error));
+      return -1;
+    }
+    // A copy the operation owns: the system reads it until the write ends.
+    if (length != 0) std::memcpy(operation.data(), buffer, length);
+    const OverlappedOperation::Outcome outcome = operation.Finish(
+        api.WriteFile(deviceHandle, operation.data(), length, nullptr, operation.record()),
+        timeout);
+    switch (outcome.end) {
+      case OverlappedOperation::End::kCompleted:
+        if (outcome.count > length) {
+          ReportError("WriteFile ", Code(ERROR_INVALID_DATA));
+        } else {
+          result = static_cast<int32_t>(outcome.count);
+        }
+        break;
+      case OverlappedOperation::End::kTimedOut:
+        ReportError("WriteFile timed out", 0);
+        result = 0;
+        break;
+      case OverlappedOperation::End::kFailed:
+      case OverlappedOperation::End::kNotStarted:
+        ReportError("WriteFile ", Code(outcome.error));
+        break;
+    }
+  }  // the event closes before the device may
+  if (result == 0 || !IsInitialized()) Deinit();
   return result;
 }
 
 int32_t VESKWin::IoControl(uint32_t controlCode, const void* input, uint32_t inputLength,
                            void* output, uint32_t outputLength) {
-  if (!initialized) return -1;
+  if (!initialized || !IsInitialized()) return -1;
   Win32Api& api = Api();
-  OVERLAPPED record{};
-  record.hEvent = api.CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (record.hEvent == nullptr) {
-    ReportError("I/O control command", Code(api.GetLastError()));
+  OverlappedOperation operation(api, &deviceHandle, &spare_);
+  DWORD error = ERROR_SUCCESS;
+  if (!operation.Prepare(outputLength, &error)) {
+    ReportError("I/O control command", Code(error));
     return -1;
   }
+  // Buffered requests: the system copies the input at the call and writes the output when
+  // the request ends, into the operation's own buffer.
+  const OverlappedOperation::Outcome outcome = operation.Finish(
+      api.DeviceIoControl(deviceHandle, controlCode, const_cast<void*>(input), inputLength,
+                          operation.data(), outputLength, nullptr, operation.record()),
+      kControlWaitMilliseconds);
   int32_t result = -1;
-  bool started = true;
-  DWORD count = 0;
-  DWORD error = ERROR_SUCCESS;
-  // Buffered requests: the driver copies the input and never writes it.
-  if (!api.DeviceIoControl(deviceHandle, controlCode, const_cast<void*>(input), inputLength, output,
-                           outputLength, nullptr, &record) &&
-      (error = api.GetLastError()) != ERROR_IO_PENDING) {
-    started = false;
-    ReportError("I/O control command", Code(error));
-  } else {
-    api.WaitForSingleObject(record.hEvent, INFINITE);
-    if (!api.GetOverlappedResult(deviceHandle, &record, &count, TRUE)) {
-      ReportError("I/O control command", Code(api.GetLastError()));
-    } else if (count > outputLength) {
-      ReportError("I/O control command", Code(ERROR_INVALID_DATA));
-    } else {
-      result = static_cast<int32_t>(count);
-    }
+  switch (outcome.end) {
+    case OverlappedOperation::End::kCompleted:
+      if (outcome.count > outputLength) {
+        ReportError("I/O control command", Code(ERROR_INVALID_DATA));
+      } else {
+        if (outcome.count != 0) std::memcpy(output, operation.data(), outcome.count);
+        result = static_cast<int32_t>(outcome.count);
+      }
+      break;
+    case OverlappedOperation::End::kTimedOut:
+      ReportError("I/O control command", Code(ERROR_TIMEOUT));
+      break;
+    case OverlappedOperation::End::kFailed:
+    case OverlappedOperation::End::kNotStarted:
+      ReportError("I/O control command", Code(outcome.error));
+      break;
   }
-  Settle(api, deviceHandle, record, started);
   return result;
 }
 

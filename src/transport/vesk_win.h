@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "overlapped_operation.h"
 #include "vesk.h"
 #include "vesk_driver.h"
 #include "win32_types.h"
@@ -22,11 +24,12 @@ class VESKWin : public VESK {
   int32_t ReceiveMessage(uint8_t* buffer, uint32_t length, uint32_t timeout) override;
   int32_t SendMessage(const uint8_t* buffer, uint32_t length, uint32_t timeout) override;
   uint32_t GetBufferSize() override { return maxMessageLength; }
-  // Follows the device handle alone: a failed connect leaves the device open.
+  // Follows the device handle alone.
   bool IsInitialized() override;
 
   // One control request on the open device: the bytes placed in output, or -1 on an error
-  // or, without any request, while initialized is clear. Never closes the transport.
+  // or, without any request, while initialized is clear. It closes the device only when a
+  // request that the driver would not end forced it to (as reads and writes do).
   int32_t IoControl(uint32_t controlCode, const void* input, uint32_t inputLength, void* output,
                     uint32_t outputLength);
 
@@ -34,6 +37,9 @@ class VESKWin : public VESK {
   win32::HANDLE deviceHandle;
 
  private:
+  // Kept between operations, so that a steady exchange allocates nothing.
+  std::unique_ptr<OperationBlock> spare_;
+
   // Discovery and open: true with deviceHandle open; false, reported, with it invalid.
   bool OpenDevice();
   // The detail record of one interface (released with LocalFree), or null, reported.

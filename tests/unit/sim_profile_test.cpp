@@ -208,7 +208,30 @@ TEST(SimProfile, ErrorsGiveSourcePositionOrKeyPathAndReason) {
            ".replies[0].fault: expected one of timeout, empty_read, read_error, write_timeout, "
            "write_error, short_write"},
       {"reply and fault", WithXolt(R"({"replies": [{"reply": "", "fault": "timeout"}]})"),
-       "t.json: " + client + ".replies[0]: a rule needs either \"reply\" or \"fault\""},
+       "t.json: " + client +
+           ".replies[0]: a rule needs either \"reply\" or \"fault\" (both only with "
+           "read_error)"},
+      {"unknown Win32 call", R"({"device": {"win32_faults": [{"call": "ReadFileEx"}]}})",
+       "t.json: device.win32_faults[0].call: expected one of SetupDiGetClassDevsW, "
+       "SetupDiEnumDeviceInterfaces, SetupDiGetDeviceInterfaceDetailW, "
+       "SetupDiDestroyDeviceInfoList, CreateFileW, DeviceIoControl, ReadFile, WriteFile, "
+       "CancelIoEx, GetOverlappedResult, CreateEventW, WaitForSingleObject, CloseHandle, "
+       "FormatMessageW, LocalAlloc, LocalFree"},
+      {"Win32 fault without a call", R"({"device": {"win32_faults": [{"nth": 2}]}})",
+       "t.json: device.win32_faults[0]: a fault needs \"call\", the name of a Win32 function"},
+      {"GetLastError cannot fail",
+       R"({"device": {"win32_faults": [{"call": "GetLastError"}]}})",
+       "t.json: device.win32_faults[0].call: GetLastError only reports the last failure and "
+       "cannot fail"},
+      {"calls count from 1", R"({"device": {"win32_faults": [{"call": "ReadFile", "nth": 0}]}})",
+       "t.json: device.win32_faults[0].nth: expected an integer from 1 to 4294967295 (calls "
+       "count from 1)"},
+      {"only a wait times out",
+       R"({"device": {"win32_faults": [{"call": "ReadFile", "result": "timeout"}]}})",
+       "t.json: device.win32_faults[0].result: only a WaitForSingleObject can time out"},
+      {"unknown Win32 fault key",
+       R"({"device": {"win32_faults": [{"call": "ReadFile", "code": 5}]}})",
+       "t.json: device.win32_faults[0].code: unknown key"},
       {"negative times", WithXolt(R"({"replies": [{"fault": "timeout", "times": -1}]})"),
        "t.json: " + client + ".replies[0].times: expected an integer from 0 to 4294967295"},
       {"text too long", WithXolt(R"({"model": {"provisioning": {"pid": "ABCDEFGHI"}}})"),

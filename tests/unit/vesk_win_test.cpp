@@ -9,6 +9,7 @@
 #include "client.h"
 #include "failing_win32.h"
 #include "fake_device.h"
+#include "overlapped_operation.h"
 #include "sim/sim_win32.h"
 #include "vesk_win.h"
 
@@ -122,15 +123,15 @@ const InitCase kInitCases[] = {
      false, false, 0,
      "VESK Error: I/O control command (8): Not enough memory resources are available to "
      "process this command.\r\n\nVESK Error: Failed to get VESK driver version.\n"},
-    {"connect of 4 bytes leaves the device open",
+    {"connect of 4 bytes closes the device again",
      [](FakeDevice& d, FailingWin32&) {
        d.connectReplies[FakeDevice::Key(kXoltClientGuid)] = {0x00, 0x10, 0x00, 0x00};
      },
-     false, true, true, 0,
+     false, false, false, 0,
      "Connected to VESK driver, version:1.2.3.4\n"
      "VESK Error: Failed to connect to VESK XOLT client.\n"},
     {"client the device lacks, named XOLT all the same",
-     [](FakeDevice& d, FailingWin32&) { d.connectReplies.clear(); }, false, true, true, 0,
+     [](FakeDevice& d, FailingWin32&) { d.connectReplies.clear(); }, false, false, false, 0,
      "Connected to VESK driver, version:1.2.3.4\n"
      "VESK Error: Failed to connect to VESK XOLT client.\n",
      &kFirmwareUpdateClientGuid},
@@ -180,10 +181,10 @@ TEST_F(VeskWinTest, InitMakesTheCallsOfItsAlgorithmInOrder) {
             "SetupDiGetDeviceInterfaceDetailW(size) LocalAlloc "
             "SetupDiGetDeviceInterfaceDetailW(record) SetupDiDestroyDeviceInfoList CreateFileW "
             "LocalFree "
-            "CreateEventW DeviceIoControl(8000E000) WaitForSingleObject(INFINITE) "
-            "GetOverlappedResult(TRUE) CloseHandle(event) "
-            "CreateEventW DeviceIoControl(8000E004) WaitForSingleObject(INFINITE) "
-            "GetOverlappedResult(TRUE) CloseHandle(event)");
+            "CreateEventW DeviceIoControl(8000E000) WaitForSingleObject(20000) "
+            "GetOverlappedResult(FALSE) CloseHandle(event) "
+            "CreateEventW DeviceIoControl(8000E004) WaitForSingleObject(20000) "
+            "GetOverlappedResult(FALSE) CloseHandle(event)");
 
   // On a live transport Init closes the device before it looks for it again.
   api.ClearTrace();
@@ -193,13 +194,16 @@ TEST_F(VeskWinTest, InitMakesTheCallsOfItsAlgorithmInOrder) {
   EXPECT_EQ(transport.GetBufferSize(), 4096u);
   ExpectSettled(1);
 
-  // After a failed connect the device is still open and initialized set: Init reconnects.
+  // A failed connect closes the device, so that the next Init starts from nothing.
   device->connectReplies.clear();
   EXPECT_FALSE(transport.Init());
+  EXPECT_FALSE(transport.IsInitialized());
+  EXPECT_FALSE(transport.initializedFlag());
+  ExpectSettled(0);
   device->connectReplies = FakeDevice().connectReplies;
   api.ClearTrace();
   EXPECT_TRUE(transport.Init());
-  EXPECT_EQ(api.Trace().rfind("CloseHandle(device) ", 0), 0u) << api.Trace();
+  EXPECT_EQ(api.Trace().rfind("SetupDiGetClassDevsW ", 0), 0u) << api.Trace();
   ExpectSettled(1);
 }
 
@@ -316,19 +320,19 @@ TEST_F(VeskWinTest, ATimedOutOperationIsCancelledAndCollectedBeforeItsRecordGoes
   api.ClearTrace();
   std::vector<uint8_t> buffer(4096, 0xEE);
   EXPECT_EQ(transport.ReceiveMessage(buffer.data(), 4096, kTimeout), 0);
-  // The wait counts tens of milliseconds; the cancellation is collected with a blocking
-  // GetOverlappedResult before the event closes, and only then does the device close.
+  // The wait counts tens of milliseconds; the cancellation ends the read at once here, so
+  // the event closes, and only then does the device close.
   EXPECT_EQ(api.Trace(),
-            "CreateEventW ReadFile WaitForSingleObject(20000) CancelIoEx "
-            "GetOverlappedResult(TRUE) CloseHandle(event) CloseHandle(device)");
+            "CreateEventW ReadFile WaitForSingleObject(20000) CancelIoEx CloseHandle(event) "
+            "CloseHandle(device)");
   EXPECT_EQ(buffer, std::vector<uint8_t>(4096, 0xEE));
 
   ASSERT_TRUE(transport.Init());
   api.ClearTrace();
   EXPECT_EQ(transport.SendMessage(kRequest.data(), 8, kTimeout), 0);
   EXPECT_EQ(api.Trace(),
-            "CreateEventW WriteFile WaitForSingleObject(2000) CancelIoEx "
-            "GetOverlappedResult(TRUE) CloseHandle(event) CloseHandle(device)");
+            "CreateEventW WriteFile WaitForSingleObject(2000) CancelIoEx CloseHandle(event) "
+            "CloseHandle(device)");
   EXPECT_EQ(standIn.CancelledOperations(), 2u);
   ExpectSettled(0);
 
@@ -454,5 +458,190 @@ TEST_F(VeskWinTest, AnyFailingCallLeavesNothingBehind) {
   }
 }
 
+namespace cancellation {
+
+// Win32's constants are macros where the system headers are used: named unqualified.
+using namespace win32;
+
+// A driver that does not end the chosen request by itself: the call is reported pending and
+// its buffer and record are kept until the driver ends it, at a cancellation, at the
+// handle's close, or only when the test says so, late, by writing into both.
+class StubbornDriver : public win32::ForwardingWin32 {
+ public:
+  enum class Which { kRead, kWrite, kConnect };
+  enum class EndsAt { kCancel, kCancelWithData, kClose, kNever };
+
+  StubbornDriver(win32::Win32Api& inner, Which which, EndsAt endsAt)
+      : ForwardingWin32(inner), which_(which), endsAt_(endsAt) {}
+
+  win32::BOOL DeviceIoControl(win32::HANDLE device, win32::DWORD code, void* input,
+                              win32::DWORD inputSize, void* output, win32::DWORD outputSize,
+                              win32::DWORD* returned, win32::OVERLAPPED* overlapped) override {
+    if (which_ == Which::kConnect && code == kIoctlConnectClient) {
+      return Hold(device, output, outputSize, overlapped);
+    }
+    return Pass(inner().DeviceIoControl(device, code, input, inputSize, output, outputSize,
+                                        returned, overlapped));
+  }
+  win32::BOOL ReadFile(win32::HANDLE file, void* buffer, win32::DWORD size, win32::DWORD* read,
+                       win32::OVERLAPPED* overlapped) override {
+    if (which_ == Which::kRead) return Hold(file, buffer, size, overlapped);
+    return Pass(inner().ReadFile(file, buffer, size, read, overlapped));
+  }
+  win32::BOOL WriteFile(win32::HANDLE file, const void* buffer, win32::DWORD size,
+                        win32::DWORD* written, win32::OVERLAPPED* overlapped) override {
+    if (which_ == Which::kWrite) return Hold(file, const_cast<void*>(buffer), size, overlapped);
+    return Pass(inner().WriteFile(file, buffer, size, written, overlapped));
+  }
+  win32::DWORD WaitForSingleObject(win32::HANDLE handle, win32::DWORD milliseconds) override {
+    waits_.push_back(milliseconds);
+    if (held_ && handle == record_->hEvent) {
+      own_ = false;
+      return HasOverlappedIoCompleted(record_) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    }
+    return Pass(inner().WaitForSingleObject(handle, milliseconds));
+  }
+  win32::BOOL GetOverlappedResult(win32::HANDLE file, win32::OVERLAPPED* overlapped,
+                                  win32::DWORD* transferred, win32::BOOL wait) override {
+    if (wait) ++blockingResults_;
+    if (held_ && overlapped == record_) {
+      if (!HasOverlappedIoCompleted(record_)) return Own(ERROR_IO_INCOMPLETE);
+      *transferred = static_cast<win32::DWORD>(record_->InternalHigh);
+      return record_->Internal == 0 ? TRUE : Own(static_cast<win32::DWORD>(record_->Internal));
+    }
+    return Pass(inner().GetOverlappedResult(file, overlapped, transferred, wait));
+  }
+  win32::BOOL CancelIoEx(win32::HANDLE file, win32::OVERLAPPED* overlapped) override {
+    if (held_ && overlapped == record_) {
+      if (endsAt_ == EndsAt::kCancel) return End(ERROR_OPERATION_ABORTED, 0), TRUE;
+      // The request completes as the cancellation arrives: the bytes land all the same.
+      if (endsAt_ == EndsAt::kCancelWithData) return End(0, size_), Own(ERROR_NOT_FOUND);
+      return Own(ERROR_NOT_FOUND);
+    }
+    return Pass(inner().CancelIoEx(file, overlapped));
+  }
+  win32::BOOL CloseHandle(win32::HANDLE handle) override {
+    if (held_ && handle == device_ && endsAt_ == EndsAt::kClose) {
+      End(ERROR_OPERATION_ABORTED, 0);
+    }
+    return Pass(inner().CloseHandle(handle));
+  }
+  win32::DWORD GetLastError() override { return own_ ? error_ : inner().GetLastError(); }
+
+  // A driver that ends the request long after everyone gave up on it.
+  void EndLate() {
+    if (held_ && !ended_) End(0, size_);
+  }
+  bool held() const { return held_; }
+  // Every wait the device client asked for, and how often it asked for a blocking result.
+  const std::vector<win32::DWORD>& waits() const { return waits_; }
+  uint32_t blockingResults() const { return blockingResults_; }
+
+ private:
+  win32::BOOL Hold(win32::HANDLE device, void* buffer, win32::DWORD size,
+                   win32::OVERLAPPED* overlapped) {
+    held_ = true;
+    device_ = device;
+    buffer_ = static_cast<uint8_t*>(buffer);
+    size_ = size;
+    record_ = overlapped;
+    record_->Internal = STATUS_PENDING;
+    return Own(ERROR_IO_PENDING);
+  }
+  void End(win32::DWORD error, win32::DWORD bytes) {
+    ended_ = true;
+    if (bytes != 0) std::memset(buffer_, 0xCC, bytes);
+    record_->Internal = error;
+    record_->InternalHigh = bytes;
+  }
+  win32::BOOL Own(win32::DWORD error) {
+    own_ = true;
+    error_ = error;
+    return FALSE;
+  }
+  template <typename R>
+  R Pass(R result) {
+    own_ = false;
+    return result;
+  }
+
+  Which which_;
+  EndsAt endsAt_;
+  bool held_ = false;
+  bool ended_ = false;
+  bool own_ = false;
+  win32::DWORD error_ = 0;
+  win32::HANDLE device_ = nullptr;
+  uint8_t* buffer_ = nullptr;
+  win32::DWORD size_ = 0;
+  win32::OVERLAPPED* record_ = nullptr;
+  std::vector<win32::DWORD> waits_;
+  uint32_t blockingResults_ = 0;
+};
+
+// Whatever the driver does with a request that outlives its wait, the device client returns
+// within its bounds and never frees what the request may still write into.
+TEST(VeskWinCancellation, ARequestThatOutlivesItsWaitNeverBlocksOrWritesIntoFreedMemory) {
+  using Which = StubbornDriver::Which;
+  using EndsAt = StubbornDriver::EndsAt;
+  struct Case {
+    const char* name;
+    Which which;
+    EndsAt endsAt;
+    bool parked;  // the client had to keep the request's memory for good
+  };
+  const Case kCases[] = {
+      {"read, cancelled", Which::kRead, EndsAt::kCancel, false},
+      {"read, lands as it is cancelled", Which::kRead, EndsAt::kCancelWithData, false},
+      {"read, cancel fails, ends at close", Which::kRead, EndsAt::kClose, false},
+      {"read, never ends", Which::kRead, EndsAt::kNever, true},
+      {"write, cancelled", Which::kWrite, EndsAt::kCancel, false},
+      {"write, cancel fails, ends at close", Which::kWrite, EndsAt::kClose, false},
+      {"write, never ends", Which::kWrite, EndsAt::kNever, true},
+      {"connect, cancelled", Which::kConnect, EndsAt::kCancel, false},
+      {"connect, lands as it is cancelled", Which::kConnect, EndsAt::kCancelWithData, false},
+      {"connect, cancel fails, ends at close", Which::kConnect, EndsAt::kClose, false},
+      {"connect, never ends", Which::kConnect, EndsAt::kNever, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::shared_ptr<FakeDevice> device = std::make_shared<FakeDevice>();
+    device->otherwise = FakeDevice::Reply(kReply);
+    sim::ScopedDevice served(device);
+    win32::SimWin32 machine;
+    StubbornDriver driver(machine, c.which, c.endsAt);
+    const uint32_t parkedBefore = OverlappedOperation::ParkedCount();
+    {
+      win32::ScopedApiOverride use(driver);
+      VESKWin transport(kXoltClientGuid, false);
+      std::vector<uint8_t> buffer(4096, 0xEE);
+      if (c.which == Which::kConnect) {
+        EXPECT_FALSE(transport.Init());
+      } else {
+        ASSERT_TRUE(transport.Init());
+        const int32_t sent = transport.SendMessage(kRequest.data(), 8, kTimeout);
+        if (c.which == Which::kWrite) {
+          EXPECT_EQ(sent, 0);
+        } else {
+          ASSERT_EQ(sent, 8);
+          EXPECT_EQ(transport.ReceiveMessage(buffer.data(), 4096, kTimeout), 0);
+        }
+      }
+      EXPECT_FALSE(transport.IsInitialized());
+      // A reply that came after the deadline never reaches the caller's buffer.
+      EXPECT_EQ(buffer, std::vector<uint8_t>(4096, 0xEE));
+    }
+    ASSERT_TRUE(driver.held());
+    for (const win32::DWORD wait : driver.waits()) EXPECT_NE(wait, INFINITE);
+    EXPECT_EQ(driver.blockingResults(), 0u);
+    EXPECT_EQ(OverlappedOperation::ParkedCount() - parkedBefore, c.parked ? 1u : 0u);
+    // Under the sanitizers, a write into memory the client had freed fails the test here.
+    driver.EndLate();
+    EXPECT_EQ(machine.OpenHandles(), c.parked ? 1u : 0u) << "only a parked request's event";
+    EXPECT_EQ(machine.LiveAllocations(), 0u);
+  }
+}
+
+}  // namespace cancellation
 }  // namespace
 }  // namespace vesk

@@ -59,6 +59,7 @@ const SystemText kSystemTexts[] = {
     {ERROR_POSSIBLE_DEADLOCK, "A potential deadlock condition has been detected.\r\n"},
     {ERROR_DEVICE_NOT_CONNECTED, "The device is not connected.\r\n"},
     {ERROR_NOT_FOUND, "Element not found.\r\n"},
+    {ERROR_TIMEOUT, "This operation returned because the timeout period expired.\r\n"},
     {ERROR_INVALID_USER_BUFFER,
      "The supplied user buffer is not valid for the requested "
      "operation.\r\n"},
@@ -281,11 +282,27 @@ DWORD SimWin32::Deliver(Outcome& outcome, uint8_t* buffer, DWORD size, DWORD* by
   return ERROR_GEN_FAILURE;
 }
 
+void SimWin32::FailRead(File& file) {
+  Outcome& front = file.outcomes.front();
+  if (front.reply.empty()) {
+    file.outcomes.pop_front();
+  } else {
+    front.read = sim::Exchange::Read::kReply;
+  }
+}
+
 void SimWin32::ServeWaitingReads(uintptr_t fileId, File& file) {
   for (size_t i = 0; i < operations_.size() && !file.outcomes.empty();) {
     Operation& operation = operations_[i];
     if (operation.file != fileId || !operation.awaitsOutcome) {
       ++i;
+      continue;
+    }
+    if (file.outcomes.front().read == sim::Exchange::Read::kError) {
+      OVERLAPPED* record = operation.record;
+      operations_.erase(operations_.begin() + static_cast<std::ptrdiff_t>(i));
+      FailRead(file);
+      Complete(record, ERROR_GEN_FAILURE, 0);
       continue;
     }
     Outcome outcome = std::move(file.outcomes.front());
@@ -352,7 +369,7 @@ BOOL SimWin32::ReadFile(HANDLE handle, void* buffer, DWORD size, DWORD* bytesRea
       return Fail(ERROR_IO_PENDING);
     }
     if (file->outcomes.front().read == sim::Exchange::Read::kError) {
-      file->outcomes.pop_front();
+      FailRead(*file);
       return Fail(ERROR_GEN_FAILURE);
     }
     if (file->outcomes.front().read == sim::Exchange::Read::kTimeout) {

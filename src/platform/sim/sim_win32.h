@@ -62,8 +62,10 @@ class SimWin32 final : public Win32Api {
   // that the device answers with bytes connects the handle to that client.
   BOOL DeviceIoControl(HANDLE device, DWORD controlCode, void* input, DWORD inputSize, void* output,
                        DWORD outputSize, DWORD* bytesReturned, OVERLAPPED* overlapped) override;
-  // Completes with the reply that the device gave for the last written request, or stays
-  // pending until a later write brings one (or for ever, when the device said so).
+  // Completes with the oldest reply that the device gave for a written request and no read
+  // has taken yet, or stays pending until a later write brings one (or for ever, when the
+  // device said so). Replies wait on their handle, as in a driver, until a read takes them or
+  // the handle is closed.
   BOOL ReadFile(HANDLE file, void* buffer, DWORD size, DWORD* bytesRead,
                 OVERLAPPED* overlapped) override;
   // Hands the whole request to the device, which decides how the write ends and what the
@@ -154,6 +156,8 @@ class SimWin32 final : public Win32Api {
   void Signal(HANDLE event);
   // Serves reads that wait on this connection from the outcomes it has.
   void ServeWaitingReads(uintptr_t fileId, File& file);
+  // A read fails on the first outcome: its answer, if any, stays queued for the next read.
+  static void FailRead(File& file);
   // Fills a read from an outcome: the error, with the bytes delivered in *bytes.
   static DWORD Deliver(Outcome& outcome, uint8_t* buffer, DWORD size, DWORD* bytes);
   void CancelOperations(uintptr_t fileId, const OVERLAPPED* record, uint32_t* count);
