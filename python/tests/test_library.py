@@ -157,9 +157,10 @@ def test_without_a_session_only_the_single_call_queries_work():
     for attempt in range(2):  # before the first session and after one
         assert not library.is_open
         assert library.commands() == []
-        with pytest.raises(vesk.VeskError) as caught:
-            library.run(CODE_VERSIONS)
-        assert caught.value.status == vesk.Status.NOTHING
+        for ref in (CODE_VERSIONS, "CFG_GetCodeVersions"):
+            with pytest.raises(vesk.VeskError) as caught:
+                library.run(ref)
+            assert caught.value.status == vesk.Status.NOTHING
         with pytest.raises(vesk.VeskError) as caught:
             library.raw(header(INTERFACE_VERSION))
         assert caught.value.status == vesk.Status.NOTHING

@@ -212,6 +212,9 @@ class Library:
         """A registered command by code, or by name: exact, else any case with the trailing
         blank optional. VeskError 36 when none matches."""
         commands = self.commands()
+        if not commands:
+            raise VeskError(Status.NOTHING, "command lookup",
+                            "the registry is empty: no session is open")
         if isinstance(ref, str):
             for command in commands:
                 if command.name == ref:
@@ -258,7 +261,8 @@ class Library:
         """Runs a command (VeskCommandInvoke, or VeskCommandInvokeParam when param is given).
 
         param is bytes-like; None sends the command's default. A failure raises VeskError,
-        or with check=False comes back as a Result whose status is not 0.
+        or with check=False comes back as a Result whose status is not 0. A name that names
+        no registered command raises either way: there is no code to run.
 
         VeskCommandInvoke gives 1 both when the text does not fit and when the command
         failed. A query that holds a stored response after a 1 may have run and only lacked
@@ -286,8 +290,8 @@ class Library:
                 size = min(size * 4, MAX_TEXT_BUFFER_SIZE)
             if status != Status.SUCCESS:
                 if check:
-                    function = "VeskCommandInvoke" if parameter is None else \
-                        "VeskCommandInvokeParam"
+                    function = ("VeskCommandInvoke" if parameter is None
+                                else "VeskCommandInvokeParam")
                     raise VeskError(status, function, self._failure_detail(
                         code, name, status, action, size))
                 return Result(code, name, status)
