@@ -22,7 +22,7 @@ bool ScriptedFaultsWin32::Trip(Call call) {
   // device client asks.
   if (call == Call::kGetLastError) return false;
   Win32FaultScript* script = source_ ? source_() : nullptr;
-  if (script == nullptr || script->empty()) return false;
+  if (script == nullptr) return false;
   failedLast_ = script->Trip(call, &error_, &timeoutLast_);
   return failedLast_;
 }
