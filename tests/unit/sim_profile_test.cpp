@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "VeskCommands.h"
 #include "sim_support.h"
 #include "wire.h"
 
@@ -219,8 +220,7 @@ TEST(SimProfile, ErrorsGiveSourcePositionOrKeyPathAndReason) {
        "FormatMessageW, LocalAlloc, LocalFree"},
       {"Win32 fault without a call", R"({"device": {"win32_faults": [{"nth": 2}]}})",
        "t.json: device.win32_faults[0]: a fault needs \"call\", the name of a Win32 function"},
-      {"GetLastError cannot fail",
-       R"({"device": {"win32_faults": [{"call": "GetLastError"}]}})",
+      {"GetLastError cannot fail", R"({"device": {"win32_faults": [{"call": "GetLastError"}]}})",
        "t.json: device.win32_faults[0].call: GetLastError only reports the last failure and "
        "cannot fail"},
       {"calls count from 1", R"({"device": {"win32_faults": [{"call": "ReadFile", "nth": 0}]}})",
@@ -353,6 +353,28 @@ TEST(SimProcessDevice, LoadedOnceFromTheEnvironment) {
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(ReadLines(said), std::vector<std::string>{"VESK_DEVICE_PROFILE: " + path +
                                                       ": device: expected an object"});
+}
+
+// The fault script works from a profile file named by VESK_DEVICE_PROFILE, through the
+// platform's own seam: the process device's third read (the second command's) fails.
+TEST(SimProcessDevice, AProfilesWin32FaultsPlayThroughTheProcessSeam) {
+  const std::string path = FreshPath("read-fault.json");
+  std::ofstream(path) << R"({"device": {"win32_faults": [{"call": "ReadFile", "nth": 3}]},
+      "clients": {"12F80028-B4B7-4B2D-ACA8-46E0FF65814C": {"model": {}},
+                  "309DCDE8-CCB1-4062-8F78-600115A34327": {"model": {}}}})";
+  EXPECT_EXIT(
+      {
+        SetEnv("VESK_DEVICE_PROFILE", path);
+        char text[4096];
+        const bool ok = VeskCommandInit() == 0 &&
+                        VeskCommandInvoke(0x04000067, text, sizeof text) == 0 &&
+                        VeskCommandInvoke(0x0400001A, text, sizeof text) == 2068 &&
+                        VeskCommandInvoke(0x04000000, text, sizeof text) == 0 &&
+                        std::string(text) == "Status = 0\nVersion = 1.1\n";
+        VeskCommandDeInit();
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SimProcessDevice, ScopedDeviceStandsInAndRestores) {
