@@ -12,12 +12,12 @@
 
 #include <unistd.h>
 
-#include "VeskCommands.h"
-#include "catalogue.h"
-#include "orvhi_command.h"
-#include "sim_device.h"
-#include "vesk_command.h"
-#include "wire.h"
+#include <VeskCommands.h>
+#include "framework/orvhi_command.h"
+#include "framework/vesk_command.h"
+#include "protocol/catalogue.h"
+#include "protocol/wire.h"
+#include "sim/device.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "win32_faults.h"
+#include "sim/win32_faults.h"
 
 namespace vesk::win32 {
 

@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "win32_api.h"
+#include "platform/win32_api.h"
 
 namespace vesk::win32 {
 

@@ -3,15 +3,15 @@
 #include <cstring>
 #include <memory>
 
-#include "VeskCommands.h"
-#include "catalogue.h"
-#include "client.h"
-#include "fwu_commands.h"
-#include "host_commands.h"
-#include "registry.h"
-#include "status.h"
-#include "vesk.h"
-#include "vesk_command.h"
+#include <VeskCommands.h>
+#include "api/registry.h"
+#include "commands/host_commands.h"
+#include "framework/vesk_command.h"
+#include "fwu/fwu_commands.h"
+#include "protocol/catalogue.h"
+#include "protocol/status.h"
+#include "transport/client.h"
+#include "transport/transport.h"
 
 using namespace vesk;
 

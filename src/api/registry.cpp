@@ -1,14 +1,14 @@
-#include "registry.h"
+#include "api/registry.h"
 
 #include <cstring>
 #include <new>
 
-#include "catalogue.h"
-#include "client.h"
-#include "fwu_commands.h"
-#include "host_commands.h"
-#include "status.h"
-#include "vesk_command.h"
+#include "commands/host_commands.h"
+#include "framework/vesk_command.h"
+#include "fwu/fwu_commands.h"
+#include "protocol/catalogue.h"
+#include "protocol/status.h"
+#include "transport/client.h"
 
 namespace vesk {
 

@@ -4,10 +4,10 @@
 #include <new>
 #include <utility>
 
-#include "host_commands.h"
-#include "orvhi_command.h"
-#include "status.h"
-#include "value_text.h"
+#include "commands/host_commands.h"
+#include "framework/orvhi_command.h"
+#include "framework/value_text.h"
+#include "protocol/status.h"
 
 namespace vesk {
 namespace {

@@ -2,9 +2,9 @@
 // replies carry the firmware's status and nothing else.
 #include <new>
 
-#include "host_commands.h"
-#include "orvhi_command.h"
-#include "status.h"
+#include "commands/host_commands.h"
+#include "framework/orvhi_command.h"
+#include "protocol/status.h"
 
 namespace vesk {
 namespace {

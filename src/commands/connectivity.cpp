@@ -6,11 +6,11 @@
 #include <string>
 #include <utility>
 
-#include "host_commands.h"
-#include "orvhi_command.h"
-#include "secure_buffer.h"
-#include "status.h"
-#include "value_text.h"
+#include "commands/host_commands.h"
+#include "framework/orvhi_command.h"
+#include "framework/secure_buffer.h"
+#include "framework/value_text.h"
+#include "protocol/status.h"
 
 namespace vesk {
 namespace {

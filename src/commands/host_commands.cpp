@@ -1,4 +1,4 @@
-#include "host_commands.h"
+#include "commands/host_commands.h"
 
 namespace vesk {
 

@@ -3,7 +3,7 @@
 // memory runs out.
 #pragma once
 
-#include "catalogue.h"
+#include "protocol/catalogue.h"
 
 namespace vesk {
 

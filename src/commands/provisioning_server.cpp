@@ -1,7 +1,7 @@
 #include <new>
 
-#include "header_only_queries.h"
-#include "host_commands.h"
+#include "commands/host_commands.h"
+#include "framework/query_shapes.h"
 
 namespace vesk {
 namespace {

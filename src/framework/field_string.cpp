@@ -1,4 +1,4 @@
-#include "field_string.h"
+#include "framework/field_string.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "orvhi_command.h"
+#include "framework/orvhi_command.h"
 
-#include "status.h"
+#include "protocol/status.h"
 
 namespace vesk {
 

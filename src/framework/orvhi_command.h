@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "catalogue.h"
-#include "vesk_command.h"
-#include "wire.h"
+#include "framework/vesk_command.h"
+#include "protocol/catalogue.h"
+#include "protocol/wire.h"
 
 namespace vesk {
 

@@ -1,4 +1,4 @@
-#include "secure_buffer.h"
+#include "framework/secure_buffer.h"
 
 #include <cstddef>
 #include <cstring>

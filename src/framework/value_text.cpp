@@ -1,8 +1,8 @@
-#include "value_text.h"
+#include "framework/value_text.h"
 
 #include <cstring>
 
-#include "wire.h"
+#include "protocol/wire.h"
 
 namespace vesk {
 

@@ -1,12 +1,12 @@
-#include "vesk_command.h"
+#include "framework/vesk_command.h"
 
 #include <cstring>
 #include <new>
 #include <utility>
 
-#include "client.h"
-#include "status.h"
-#include "vesk.h"
+#include "protocol/status.h"
+#include "transport/client.h"
+#include "transport/transport.h"
 
 namespace vesk {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "field_string.h"
-#include "secure_buffer.h"
+#include "framework/field_string.h"
+#include "framework/secure_buffer.h"
 
 namespace vesk {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "catalogue.h"
-#include "vesk_command.h"
+#include "framework/vesk_command.h"
+#include "protocol/catalogue.h"
 
 namespace vesk {
 

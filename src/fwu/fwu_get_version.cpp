@@ -1,10 +1,10 @@
 #include <cstring>
 #include <new>
 
-#include "fwu_commands.h"
-#include "status.h"
-#include "value_text.h"
-#include "wire.h"
+#include "framework/value_text.h"
+#include "fwu/fwu_commands.h"
+#include "protocol/status.h"
+#include "protocol/wire.h"
 
 namespace vesk {
 namespace {

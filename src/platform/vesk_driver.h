@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "win32_types.h"
+#include "platform/win32_types.h"
 
 namespace vesk {
 

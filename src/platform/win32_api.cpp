@@ -1,4 +1,4 @@
-#include "win32_api.h"
+#include "platform/win32_api.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 // put their own instance (usually a ForwardingWin32 decorator) in front of it.
 #pragma once
 
-#include "win32_calls.h"
+#include "platform/win32_calls.h"
 
 namespace vesk::win32 {
 

@@ -12,7 +12,7 @@
 
 #include <cstdarg>
 
-#include "win32_types.h"
+#include "platform/win32_types.h"
 
 // clang-format off
 #define VESK_WIN32_CALLS(X)                                                                      \

@@ -1,8 +1,8 @@
-#include "client.h"
+#include "transport/client.h"
 
-#include "status.h"
-#include "version_detection.h"
-#include "vesk_command.h"
+#include "framework/vesk_command.h"
+#include "protocol/status.h"
+#include "startup/version_detection.h"
 
 namespace vesk {
 

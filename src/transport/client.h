@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "vesk.h"
+#include "transport/transport.h"
 
 namespace vesk {
 

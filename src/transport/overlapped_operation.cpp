@@ -1,4 +1,4 @@
-#include "overlapped_operation.h"
+#include "transport/overlapped_operation.h"
 
 #include <cstring>
 #include <new>

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "win32_api.h"
+#include "platform/win32_api.h"
 
 namespace vesk {
 

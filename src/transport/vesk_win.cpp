@@ -1,12 +1,12 @@
-#include "vesk_win.h"
+#include "transport/vesk_win.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "overlapped_operation.h"
-#include "win32_api.h"
-#include "wire.h"
+#include "platform/win32_api.h"
+#include "protocol/wire.h"
+#include "transport/overlapped_operation.h"
 
 namespace vesk {
 

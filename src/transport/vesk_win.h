@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "overlapped_operation.h"
-#include "vesk.h"
-#include "vesk_driver.h"
-#include "win32_types.h"
+#include "platform/vesk_driver.h"
+#include "platform/win32_types.h"
+#include "transport/overlapped_operation.h"
+#include "transport/transport.h"
 
 namespace vesk {
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "VeskCommands.h"
-#include "catalogue.h"
-#include "overlapped_operation.h"
-#include "sim/sim_win32.h"
-#include "sim_device.h"
-#include "version_detection.h"
-#include "vesk_command.h"
+#include <VeskCommands.h>
+#include "framework/vesk_command.h"
+#include "protocol/catalogue.h"
+#include "sim/device.h"
+#include "sim/win32/stand_in.h"
+#include "startup/version_detection.h"
+#include "transport/overlapped_operation.h"
 
 namespace {
 

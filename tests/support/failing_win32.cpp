@@ -1,4 +1,4 @@
-#include "failing_win32.h"
+#include "tests/support/failing_win32.h"
 
 #include <cstdio>
 

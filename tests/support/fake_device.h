@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "sim_device.h"
-#include "vesk.h"
+#include "sim/device.h"
+#include "transport/transport.h"
 
 namespace vesk::test {
 

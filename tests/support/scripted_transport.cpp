@@ -1,11 +1,11 @@
-#include "scripted_transport.h"
+#include "tests/support/scripted_transport.h"
 
 #include <cstring>
 #include <string>
 
-#include "host_commands.h"
-#include "orvhi_command.h"
-#include "wire.h"
+#include "commands/host_commands.h"
+#include "framework/orvhi_command.h"
+#include "protocol/wire.h"
 
 namespace vesk::test {
 

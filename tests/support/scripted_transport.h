@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"
-#include "vesk.h"
-#include "vesk_command.h"
+#include "framework/vesk_command.h"
+#include "protocol/catalogue.h"
+#include "transport/transport.h"
 
 namespace vesk::test {
 

@@ -1,8 +1,8 @@
-#include "sim_profiles.h"
+#include "tests/support/sim_profiles.h"
 
 #include <gtest/gtest.h>
 
-#include "wire.h"
+#include "protocol/wire.h"
 
 namespace vesk::test {
 

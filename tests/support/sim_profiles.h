@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "scripted_transport.h"
-#include "sim_device.h"
+#include "sim/device.h"
+#include "tests/support/scripted_transport.h"
 
 namespace vesk::test {
 

@@ -1,4 +1,4 @@
-#include "sim_support.h"
+#include "tests/support/sim_support.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "wire.h"
+#include "protocol/wire.h"
 
 namespace vesk::test {
 

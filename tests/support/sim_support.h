@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"
-#include "sim_device.h"
-#include "test_env.h"
-#include "vesk.h"
+#include "protocol/catalogue.h"
+#include "sim/device.h"
+#include "tests/support/test_env.h"
+#include "transport/transport.h"
 
 namespace vesk::test {
 

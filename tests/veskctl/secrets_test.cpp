@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "catalogue.h"
-#include "secrets.h"
-#include "wire.h"
+#include "protocol/catalogue.h"
+#include "protocol/wire.h"
+#include "tools/veskctl/secrets.h"
 
 namespace veskctl {
 namespace {

@@ -2,7 +2,7 @@
 // output would say something the text output does not.
 #include <gtest/gtest.h>
 
-#include "result_tree.h"
+#include "tools/veskctl/result_tree.h"
 
 namespace veskctl {
 namespace {

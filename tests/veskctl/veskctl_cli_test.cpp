@@ -14,10 +14,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "catalogue.h"
-#include "result_tree.h"
-#include "test_env.h"
-#include "version_detection.h"
+#include "protocol/catalogue.h"
+#include "startup/version_detection.h"
+#include "tests/support/test_env.h"
+#include "tools/veskctl/result_tree.h"
 
 namespace veskctl {
 namespace {

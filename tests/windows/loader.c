@@ -12,7 +12,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "VeskCommands.h"
+#include <VeskCommands.h>
 
 typedef uint32_t(VESK_CALL* NoArgFn)(void);
 typedef uint32_t(VESK_CALL* GetAllCommandsFn)(uint32_t*, uint32_t*, uint32_t);

@@ -1,4 +1,4 @@
-#include "capture.h"
+#include "tools/veskctl/capture.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,12 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "profile_writer.h"
-#include "secrets.h"
-#include "sim_text.h"
-#include "vesk_driver.h"
-#include "win32_api.h"
-#include "wire.h"
+#include "platform/vesk_driver.h"
+#include "platform/win32_api.h"
+#include "protocol/wire.h"
+#include "sim/profile/writer.h"
+#include "sim/text/hex.h"
+#include "tools/veskctl/secrets.h"
 
 namespace veskctl {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hex.h"
+#include "tools/veskctl/hex.h"
 
 namespace vesk::win32 {
 class ScopedApiOverride;

@@ -1,10 +1,10 @@
-#include "device_choice.h"
+#include "tools/veskctl/device_choice.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #if defined(VESKCTL_SIMULATED_FIRMWARE)
-#include "sim_device.h"
+#include "sim/device.h"
 #endif
 
 namespace veskctl {

@@ -1,4 +1,4 @@
-#include "hex.h"
+#include "tools/veskctl/hex.h"
 
 #include <cstdio>
 

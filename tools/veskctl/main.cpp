@@ -10,14 +10,14 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "VeskCommands.h"
-#include "capture.h"
-#include "catalogue.h"
-#include "device_choice.h"
-#include "hex.h"
-#include "result_tree.h"
-#include "secrets.h"
-#include "wire.h"
+#include <VeskCommands.h>
+#include "protocol/catalogue.h"
+#include "protocol/wire.h"
+#include "tools/veskctl/capture.h"
+#include "tools/veskctl/device_choice.h"
+#include "tools/veskctl/hex.h"
+#include "tools/veskctl/result_tree.h"
+#include "tools/veskctl/secrets.h"
 
 namespace veskctl {
 namespace {

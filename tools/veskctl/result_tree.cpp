@@ -1,4 +1,4 @@
-#include "result_tree.h"
+#include "tools/veskctl/result_tree.h"
 
 #include <cstddef>
 

@@ -1,9 +1,9 @@
-#include "secrets.h"
+#include "tools/veskctl/secrets.h"
 
 #include <cstring>
 
-#include "catalogue.h"
-#include "wire.h"
+#include "protocol/catalogue.h"
+#include "protocol/wire.h"
 
 namespace veskctl {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "hex.h"
-#include "value_text.h"
+#include "framework/value_text.h"
+#include "tools/veskctl/hex.h"
 
 namespace veskctl {
 

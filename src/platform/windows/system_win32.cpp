@@ -1,5 +1,5 @@
 // The process instance on Windows: every call goes straight to the system.
-#include "win32_api.h"
+#include "platform/win32_api.h"
 
 namespace vesk::win32 {
 namespace {

@@ -1,0 +1,709 @@
+#include "sim/firmware/model.h"
+
+#include "protocol/catalogue.h"
+#include "protocol/wire.h"
+#include "sim/text/hex.h"
+#include "startup/version_detection.h"
+
+namespace vesk::sim {
+
+namespace {
+
+constexpr uint32_t kHeaderSize = 12;
+constexpr uint32_t kResponseBit = 0x00800000;
+
+uint32_t Len(const std::string& s) {
+  return static_cast<uint32_t>(s.size());
+}
+uint32_t Len(const Bytes& b) {
+  return static_cast<uint32_t>(b.size());
+}
+
+Identifier IdentifierFromHex(const char* hex) {
+  Bytes bytes;
+  std::string error;
+  ParseHex(hex, &bytes, &error);
+  Identifier id{};
+  for (size_t i = 0; i < id.size() && i < bytes.size(); ++i) id[i] = bytes[i];
+  return id;
+}
+
+Bytes BytesFromHex(const char* hex) {
+  Bytes bytes;
+  std::string error;
+  ParseHex(hex, &bytes, &error);
+  return bytes;
+}
+
+uint32_t Address(const char* text) {
+  uint32_t value = 0;
+  ParseIPv4(text, &value);
+  return value;
+}
+
+std::string VersionText(const FourPartVersion& v, uint32_t parts) {
+  std::string text;
+  for (uint32_t i = 0; i < parts; ++i) {
+    if (i != 0) text += '.';
+    text += std::to_string(v[i]);
+  }
+  return text;
+}
+
+// A host-interface reply of a known total size: the header (the model's interface version,
+// the response code, the body length) and the status; fields follow at absolute offsets.
+class HostReply {
+ public:
+  HostReply(const FirmwareModel& model, uint32_t requestCode, uint32_t total, uint32_t status)
+      : bytes_(total, 0), w_(bytes_.data(), total) {
+    w_.U8(0, model.interfaceVersion[0]);
+    w_.U8(1, model.interfaceVersion[1]);
+    w_.U16(2, 0);
+    w_.U32(4, requestCode | kResponseBit);
+    w_.U32(8, total - kHeaderSize);
+    w_.U32(12, status);
+  }
+  HostReply(const HostReply&) = delete;
+  HostReply& operator=(const HostReply&) = delete;
+
+  WireWriter& w() { return w_; }
+  void Text(uint32_t offset, const std::string& text) { w_.Bytes(offset, text.data(), Len(text)); }
+  void Raw(uint32_t offset, const Bytes& bytes) { w_.Bytes(offset, bytes.data(), Len(bytes)); }
+  void Raw(uint32_t offset, const Identifier& id) {
+    w_.Bytes(offset, id.data(), static_cast<uint32_t>(id.size()));
+  }
+  // A ShortString: the 16-bit length, then 20 character bytes.
+  void Short(uint32_t offset, const std::string& text) {
+    w_.U16(offset, static_cast<uint16_t>(Len(text)));
+    Text(offset + 2, text);
+  }
+  void Time(uint32_t offset, const FirmwareTimeValue& t) {
+    const uint16_t fields[7] = {t.year, t.month, t.dayOfWeek, t.day, t.hour, t.minute, t.second};
+    for (uint32_t i = 0; i < 7; ++i) w_.U16(offset + 2 * i, fields[i]);
+  }
+  Bytes Take() { return std::move(bytes_); }
+
+ private:
+  Bytes bytes_;
+  WireWriter w_;
+};
+
+// A host-interface reply of variable wire form, written front to back: texts as a 16-bit
+// length and the characters, lists as a 32-bit count and the entries.
+class HostStream {
+ public:
+  HostStream(const FirmwareModel& model, uint32_t requestCode) : bytes_(16, 0) {
+    bytes_[0] = model.interfaceVersion[0];
+    bytes_[1] = model.interfaceVersion[1];
+    StoreU32(&bytes_[4], requestCode | kResponseBit);
+  }
+  void U32(uint32_t v) { StoreU32(Grow(4), v); }
+  void U16(uint16_t v) { StoreU16(Grow(2), v); }
+  void Raw(const uint8_t* data, uint32_t count) {
+    uint8_t* at = Grow(count);
+    for (uint32_t i = 0; i < count; ++i) at[i] = data[i];
+  }
+  void Raw(const Identifier& id) { Raw(id.data(), static_cast<uint32_t>(id.size())); }
+  void Text(const std::string& text) {
+    U16(static_cast<uint16_t>(Len(text)));
+    Raw(reinterpret_cast<const uint8_t*>(text.data()), Len(text));
+  }
+  Bytes Take() {
+    StoreU32(&bytes_[8], Len(bytes_) - kHeaderSize);
+    return std::move(bytes_);
+  }
+
+ private:
+  uint8_t* Grow(uint32_t count) {
+    const size_t at = bytes_.size();
+    bytes_.resize(at + count);
+    return bytes_.data() + at;
+  }
+  Bytes bytes_;
+};
+
+const CatalogueEntry& RowOf(Row row) {
+  return CatalogueRow(row);
+}
+uint32_t CodeOf(Row row) {
+  return CatalogueRow(row).code;
+}
+uint32_t CapacityOf(Row row) {
+  return CatalogueRow(row).capacity;
+}
+
+// Replies whose size never varies; the firmware sends them whole even with an error status.
+bool FixedSize(Row row) {
+  switch (row) {
+    case Row::GetLocalSystemAccount:
+    case Row::GetInterfaceVersion:
+    case Row::GetProvisioningMode:
+    case Row::GetConfigServerInfo:
+    case Row::GetProvisioningState:
+    case Row::GetNetworkState:
+    case Row::GetSolIderState:
+    case Row::GetEndOfPostState:
+    case Row::GetProvTlsMode:
+    case Row::GetZtcEnabledStatus:
+    case Row::GetPid:
+    case Row::CheckNetworkStatus:
+    case Row::StartConfiguration:
+    case Row::Unprovision:
+    case Row::PartialUnprovision:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Bytes Fixed(const FirmwareModel& m, Row row) {
+  HostReply r(m, CodeOf(row), CapacityOf(row), 0);
+  return r.Take();
+}
+
+Bytes ErrorReply(const FirmwareModel& m, Row row, uint32_t status) {
+  HostReply r(m, CodeOf(row), FixedSize(row) ? CapacityOf(row) : 16, status);
+  return r.Take();
+}
+
+Bytes LocalSystemAccount(const FirmwareModel& m) {
+  HostReply r(m, CodeOf(Row::GetLocalSystemAccount), CapacityOf(Row::GetLocalSystemAccount), 0);
+  r.Text(16, m.accountUser);  // 33-byte fields: the zero behind the text is already there
+  r.Text(49, m.accountPassword);
+  return r.Take();
+}
+
+Bytes CodeVersions(const FirmwareModel& m) {
+  const std::vector<CodeVersionEntry> entries = EffectiveCodeVersions(m);
+  const uint32_t n = static_cast<uint32_t>(entries.size());
+  HostReply r(m, CodeOf(Row::GetCodeVersions), 85 + 44 * n, 0);
+  r.Text(16, m.biosVersion);
+  r.w().U32(81, n);
+  for (uint32_t i = 0; i < n; ++i) {
+    r.Short(85 + 44 * i, entries[i].name);
+    r.Short(85 + 44 * i + 22, entries[i].version);
+  }
+  return r.Take();
+}
+
+Bytes OrvState(const FirmwareModel& m, const uint8_t* request) {
+  const uint32_t code = CodeOf(Row::GetOrvState);
+  for (const StateBlock& block : m.orvState) {
+    bool same = true;
+    for (uint32_t i = 0; i < 16; ++i) same = same && block.identifier[i] == request[12 + i];
+    if (!same) continue;
+    const uint32_t n = Len(block.data);
+    HostReply r(m, code, 36 + n, 0);
+    r.Raw(16, block.identifier);
+    r.w().U32(32, n);
+    r.Raw(36, block.data);
+    return r.Take();
+  }
+  HostReply r(m, code, 16, kInvalidParameterStatus);
+  return r.Take();
+}
+
+Bytes ProvisioningMode(const FirmwareModel& m) {
+  HostReply r(m, CodeOf(Row::GetProvisioningMode), CapacityOf(Row::GetProvisioningMode), 0);
+  r.w().U32(16, m.provisioningMode);
+  r.w().U32(20, m.legacyMode);
+  return r.Take();
+}
+
+Bytes TcpipParameters(const FirmwareModel& m) {
+  const uint32_t n = Len(m.domainName);
+  HostReply r(m, CodeOf(Row::GetTcpipParameters), 42 + n, 0);
+  r.w().U32(16, m.dhcpMode);
+  r.w().U32(20, m.localAddress);
+  r.w().U32(24, m.subnetMask);
+  r.w().U32(28, m.defaultGateway);
+  r.w().U32(32, m.primaryDns);
+  r.w().U32(36, m.secondaryDns);
+  r.w().U16(40, static_cast<uint16_t>(n));
+  r.Text(42, m.domainName);
+  return r.Take();
+}
+
+Bytes ConfigServerInfo(const FirmwareModel& m) {
+  HostReply r(m, CodeOf(Row::GetConfigServerInfo), CapacityOf(Row::GetConfigServerInfo), 0);
+  uint32_t address = 0;
+  ParseIPv4(m.configServerAddress, &address);  // a server known by another address shows 0
+  r.w().U32(16, address);
+  r.w().U16(20, m.configServerPort);
+  return r.Take();
+}
+
+Bytes OneWord(const FirmwareModel& m, Row row, uint32_t value) {
+  HostReply r(m, CodeOf(row), CapacityOf(row), 0);
+  r.w().U32(16, value);
+  return r.Take();
+}
+
+Bytes SolIderState(const FirmwareModel& m) {
+  HostReply r(m, CodeOf(Row::GetSolIderState), CapacityOf(Row::GetSolIderState), 0);
+  r.w().U32(16, m.solEnabled);
+  r.w().U32(20, m.iderEnabled);
+  return r.Take();
+}
+
+Bytes EndOfPostState(const FirmwareModel& m) {
+  HostReply r(m, CodeOf(Row::GetEndOfPostState), CapacityOf(Row::GetEndOfPostState), 0);
+  r.w().U8(16, m.endOfPost);
+  return r.Take();
+}
+
+// Both forms of the setup audit record; the VREL form carries the server address as text.
+Bytes AuditRecord(const FirmwareModel& m, bool vrel) {
+  const uint32_t n = Len(m.auditServerFqdn);
+  const uint32_t fixedPart = vrel ? 215 : 173;
+  HostReply r(m, CodeOf(vrel ? Row::GetVrelAuditRecord : Row::GetAuditRecord), fixedPart + n, 0);
+  r.w().U8(16, m.auditTlsMode);
+  r.w().U32(17, m.auditSecureDns);
+  r.w().U32(21, m.auditHostInitiated);
+  r.w().U32(25, m.auditHashType);
+  r.Raw(29, m.auditHash);
+  r.Raw(93, m.auditCaSerials);
+  r.w().U32(141, m.auditAdditionalCaSerials);
+  r.w().U32(145, m.auditOemDefault);
+  r.w().U32(149, m.auditTimeValid);
+  uint32_t timeAt = 157;
+  if (vrel) {
+    r.Text(153, m.auditServerAddress);
+    timeAt = 199;
+  } else {
+    uint32_t address = 0;
+    ParseIPv4(m.auditServerAddress, &address);
+    r.w().U32(153, address);
+  }
+  r.Time(timeAt, m.auditTlsStartTime);
+  r.w().U16(timeAt + 14, static_cast<uint16_t>(n));
+  r.Text(timeAt + 16, m.auditServerFqdn);
+  return r.Take();
+}
+
+Bytes Pid(const FirmwareModel& m) {
+  HostReply r(m, CodeOf(Row::GetPid), CapacityOf(Row::GetPid), 0);
+  r.Text(16, m.pid);
+  return r.Take();
+}
+
+// GetConfServerFqdn and GetPkiFqdnSuffix: a 16-bit length and the text.
+Bytes LengthPrefixedText(const FirmwareModel& m, Row row, const std::string& text) {
+  HostReply r(m, CodeOf(row), 18 + Len(text), 0);
+  r.w().U16(16, static_cast<uint16_t>(Len(text)));
+  r.Text(18, text);
+  return r.Take();
+}
+
+Bytes RemoteAccessStatus(const FirmwareModel& m) {
+  const uint32_t n = Len(m.mpsHostname);
+  HostReply r(m, CodeOf(Row::GetRemoteAccessConnectionStatus), 30 + n, 0);
+  r.w().U32(16, m.networkConnectionStatus);
+  r.w().U32(20, m.remoteAccessStatus);
+  r.w().U32(24, m.remoteAccessTrigger);
+  r.w().U16(28, static_cast<uint16_t>(n));
+  r.Text(30, m.mpsHostname);
+  return r.Take();
+}
+
+Bytes ConfigServerData(const FirmwareModel& m) {
+  const uint32_t n = Len(m.configServerFqdn);
+  HostReply r(m, CodeOf(Row::GetConfigServerData), 66 + n, 0);
+  r.w().U16(16, m.configServerPort);
+  r.Text(18, m.configServerAddress);
+  r.w().U16(64, static_cast<uint16_t>(n));
+  r.Text(66, m.configServerFqdn);
+  return r.Take();
+}
+
+Bytes HashHandles(const FirmwareModel& m) {
+  const uint32_t n = static_cast<uint32_t>(m.certificateHashes.size());
+  HostReply r(m, CodeOf(Row::EnumerateHashHandles), 20 + 4 * n, 0);
+  r.w().U32(16, n);
+  for (uint32_t i = 0; i < n; ++i) r.w().U32(20 + 4 * i, m.certificateHashes[i].handle);
+  return r.Take();
+}
+
+Bytes CertificateHash(const FirmwareModel& m, const uint8_t* request) {
+  const uint32_t code = CodeOf(Row::GetCertificateHashEntry);
+  const uint32_t handle = LoadU32(request + 12);
+  for (const CertificateHashEntry& e : m.certificateHashes) {
+    if (e.handle != handle) continue;
+    HostReply r(m, code, 91 + Len(e.name), 0);
+    r.w().U32(16, e.isDefault);
+    r.w().U32(20, e.isActive);
+    r.Raw(24, e.hash);
+    r.w().U8(88, e.algorithm);
+    r.w().U16(89, static_cast<uint16_t>(Len(e.name)));
+    r.Text(91, e.name);
+    return r.Take();
+  }
+  HostReply r(m, code, 16, kInvalidParameterStatus);
+  return r.Take();
+}
+
+// Both generations of the connectivity-service data share everything up to the contract's
+// alternate contact.
+Bytes ConnectivityData(const FirmwareModel& m, bool v2) {
+  HostStream s(
+      m, CodeOf(v2 ? Row::GetDataForConnectivityServiceV2 : Row::GetDataForConnectivityService));
+  s.Raw(m.enablerIdentifier);
+  s.Text(m.enablerDescription);
+  s.U32(m.supportChannelIdentifier);
+  s.Text(m.supportChannelDescription);
+  s.U32(static_cast<uint32_t>(m.serviceTypes.size()));
+  for (const ServiceTypeInfo& t : m.serviceTypes) {
+    s.U32(t.identifier);
+    s.Text(t.description);
+  }
+  s.Raw(m.hostIdentifier);
+  s.Text(m.authCode);
+  s.U32(static_cast<uint32_t>(m.contracts.size()));
+  for (const ContractInfo& c : m.contracts) {
+    s.Text(c.identifier);
+    s.U32(c.serviceType);
+    s.Raw(c.providerIdentifier);
+    s.Text(c.displayName);
+    s.Text(c.phoneNumber);
+    s.Text(c.alternateContact);
+    if (!v2) {
+      s.U32(static_cast<uint32_t>(c.policies.size()));
+      for (const PolicyInfo& p : c.policies) {
+        s.U32(p.type);
+        s.U32(p.idleTimeout);
+        s.U32(Len(p.extendedData));
+        s.Raw(p.extendedData.data(), Len(p.extendedData));
+      }
+      continue;
+    }
+    s.U32(c.status);
+    s.Text(c.statusReason);
+    // Only a proactive (type 2) contract carries its policy on the wire.
+    if (c.serviceType == 2) {
+      s.U32(c.hourOfDay);
+      s.U32(c.minuteOfHour);
+      s.U32(c.durationLimit);
+    }
+  }
+  return s.Take();
+}
+
+Bytes SelectedServiceProvider(const FirmwareModel& m) {
+  HostStream s(m, CodeOf(Row::GetCurrentSelectedServiceProvider));
+  s.U32(m.selectedProvider.serviceType);
+  s.Raw(m.selectedProvider.identifier);
+  s.Text(m.selectedProvider.displayName);
+  s.Text(m.selectedProvider.phoneNumber);
+  s.Text(m.selectedProvider.alternateContact);
+  return s.Take();
+}
+
+// The reply of a request the firmware accepted, with status 0.
+Bytes Encode(Row row, FirmwareModel& m, const uint8_t* request) {
+  switch (row) {
+    case Row::GetLocalSystemAccount:
+      return LocalSystemAccount(m);
+    case Row::GetCodeVersions:
+      return CodeVersions(m);
+    case Row::GetInterfaceVersion:
+      return Fixed(m, row);
+    case Row::GetOrvState:
+      return OrvState(m, request);
+    case Row::GetProvisioningMode:
+      return ProvisioningMode(m);
+    case Row::GetTcpipParameters:
+      return TcpipParameters(m);
+    case Row::GetConfigServerInfo:
+      return ConfigServerInfo(m);
+    case Row::GetProvisioningState:
+      return OneWord(m, row, m.provisioningState);
+    case Row::GetNetworkState:
+      return OneWord(m, row, m.networkState);
+    case Row::GetSolIderState:
+      return SolIderState(m);
+    case Row::GetEndOfPostState:
+      return EndOfPostState(m);
+    case Row::GetAuditRecord:
+      return AuditRecord(m, false);
+    case Row::GetProvTlsMode:
+      return OneWord(m, row, m.provisioningTlsMode);
+    case Row::GetZtcEnabledStatus:
+      return OneWord(m, row, m.ztcEnabled);
+    case Row::GetConfServerFqdn:
+      return LengthPrefixedText(m, row, m.configServerFqdn);
+    case Row::GetPkiFqdnSuffix:
+      return LengthPrefixedText(m, row, m.pkiFqdnSuffix);
+    case Row::GetPid:
+      return Pid(m);
+    case Row::GetRemoteAccessConnectionStatus:
+      return RemoteAccessStatus(m);
+    case Row::GetConfigServerData:
+      return ConfigServerData(m);
+    case Row::GetVrelAuditRecord:
+      return AuditRecord(m, true);
+    case Row::EnumerateHashHandles:
+      return HashHandles(m);
+    case Row::GetCertificateHashEntry:
+      return CertificateHash(m, request);
+    case Row::GetDataForConnectivityService:
+      return ConnectivityData(m, false);
+    case Row::GetDataForConnectivityServiceV2:
+      return ConnectivityData(m, true);
+    case Row::GetCurrentSelectedServiceProvider:
+      return SelectedServiceProvider(m);
+    case Row::StartConfiguration:
+      m.provisioningState = 1;  // "In": configuration has begun
+      return Fixed(m, row);
+    case Row::Unprovision:
+    case Row::PartialUnprovision:
+      m.provisioningState = 0;  // "Pre": ready to be provisioned again
+      return Fixed(m, row);
+    case Row::CheckNetworkStatus:
+    case Row::FwuGetVersion:
+      break;
+  }
+  return Fixed(m, row);
+}
+
+std::string Hex32(uint32_t v) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text = "0x";
+  for (int shift = 28; shift >= 0; shift -= 4) text.push_back(kDigits[(v >> shift) & 0xF]);
+  return text;
+}
+
+ModelAnswer Silent(std::string reason) {
+  ModelAnswer a;
+  a.reason = std::move(reason);
+  return a;
+}
+
+ModelAnswer Answer(Bytes reply) {
+  ModelAnswer a;
+  a.answered = true;
+  a.reply = std::move(reply);
+  return a;
+}
+
+uint32_t StatusFor(const FirmwareModel& m, uint32_t code) {
+  const auto it = m.statuses.find(code);
+  return it == m.statuses.end() ? 0 : it->second;
+}
+
+}  // namespace
+
+FirmwareModel DefaultFirmwareModel() {
+  FirmwareModel m;
+  m.version = {6, 0, 3, 1120};
+  m.fwuLayout = 52;
+  m.fwuSku = 8;
+  m.fwuSbxVersion = 3;
+  m.fwuNbxVersion = 1;
+  m.fwuVendor = 0;
+  m.fwuLastUpdateStatus = 0;
+  m.fwuHwSku = 2;
+  m.fwuEnabledUpdateInterfaces = 7;
+  m.fwuExtraWord = 0;
+
+  m.interfaceVersion[0] = 1;
+  m.interfaceVersion[1] = 1;
+  m.biosVersion = "VSKB.1.02.0047.2009.0317";
+  m.accountUser = "vesk-local";
+  m.accountPassword = "Vk7#pQ2!mZ9x";
+  StateBlock state;
+  state.identifier = IdentifierFromHex("00000000000000000000000000000001");
+  state.data = {1, 3, 1, 1, 0};
+  m.orvState.push_back(state);
+
+  m.provisioningMode = 1;
+  m.legacyMode = 0;
+  m.provisioningState = 2;
+  m.provisioningTlsMode = 2;
+  m.ztcEnabled = 1;
+  m.pid = "ABCD1234";
+  m.pkiFqdnSuffix = "corp.example.com";
+
+  m.dhcpMode = 2;
+  m.localAddress = Address("192.168.0.20");
+  m.subnetMask = Address("255.255.255.0");
+  m.defaultGateway = Address("192.168.0.1");
+  m.primaryDns = Address("192.168.0.2");
+  m.secondaryDns = Address("192.168.0.3");
+  m.domainName = "corp.example.com";
+
+  m.configServerAddress = "192.168.0.10";
+  m.configServerPort = 8443;
+  m.configServerFqdn = "provisioning.corp.example.com";
+
+  m.networkState = 1;
+  m.solEnabled = 1;
+  m.iderEnabled = 1;
+  m.endOfPost = 2;
+
+  m.auditTlsMode = 0;
+  m.auditSecureDns = 1;
+  m.auditHostInitiated = 0;
+  m.auditHashType = 2;
+  m.auditHash = BytesFromHex("7c1e5a93d20b4f66a8e3c15b9d0f2e47b6a1c8d3e59f04b27a6c3e18d5f09b42");
+  m.auditCaSerials = BytesFromHex(
+      "0a1b2c3d4e5f60718293a4b5c6d7e8f9"
+      "1122334455667788990011223344556e"
+      "00000000000000000000000000000000");
+  m.auditAdditionalCaSerials = 0;
+  m.auditOemDefault = 0;
+  m.auditTimeValid = 1;
+  m.auditServerAddress = "192.168.0.10";
+  m.auditTlsStartTime = {2009, 3, 2, 17, 9, 5, 7};
+  m.auditServerFqdn = "provisioning.corp.example.com";
+
+  m.networkConnectionStatus = 0;
+  m.remoteAccessStatus = 2;
+  m.remoteAccessTrigger = 2;
+  m.mpsHostname = "mps.corp.example.com";
+
+  m.certificateHashes = {
+      {1, 1, 1, 1, BytesFromHex("3e2a9c71d04b58f6a1e7c39d5b0f8a2c6d4e1f93"), "Example Root CA 1"},
+      {2, 1, 1, 2, BytesFromHex("a4c6e8f0123456789abcdef0fedcba98765432100f1e2d3c4b5a69788796a5b4"),
+       "Example Global Root G2"},
+      {5, 0, 0, 0, BytesFromHex("5f0e1d2c3b4a59687766554433221100"), "Example Legacy CA"},
+  };
+
+  m.enablerIdentifier = IdentifierFromHex("5a3c9e1047b24d8e9f61c0d2b3a49587");
+  m.enablerDescription = "Remote service enabler";
+  m.supportChannelIdentifier = 1;
+  m.supportChannelDescription = "Service desk";
+  m.serviceTypes = {{1, "Basic support"}, {2, "Proactive support"}};
+  m.hostIdentifier = IdentifierFromHex("c0ffee0012344a5b8c6d7e8f90a1b2c3");
+  m.authCode = "A1B2-C3D4-E5F6";
+  ContractInfo contract;
+  contract.identifier = "CTR-2009-0001";
+  contract.serviceType = 2;
+  contract.providerIdentifier = IdentifierFromHex("0d1e2f3a4b5c4d6e8f70a1b2c3d4e5f6");
+  contract.displayName = "Example Service Provider";
+  contract.phoneNumber = "+1 555 0100";
+  contract.alternateContact = "support@example.com";
+  contract.policies = {{0, 300, {}}, {2, 600, {0x01, 0x02, 0x03, 0x04}}};
+  contract.status = 1;
+  contract.statusReason = "Active";
+  contract.hourOfDay = 9;
+  contract.minuteOfHour = 30;
+  contract.durationLimit = 60;
+  m.contracts.push_back(contract);
+  m.selectedProvider.serviceType = 2;
+  m.selectedProvider.identifier = contract.providerIdentifier;
+  m.selectedProvider.displayName = contract.displayName;
+  m.selectedProvider.phoneNumber = contract.phoneNumber;
+  m.selectedProvider.alternateContact = contract.alternateContact;
+  return m;
+}
+
+std::vector<CodeVersionEntry> EffectiveCodeVersions(const FirmwareModel& m) {
+  if (m.codeVersionsGiven) return m.codeVersions;
+  const std::string full = VersionText(m.version, 4);
+  return {
+      {"ORV", full},
+      {"ORVApps", full},
+      {"Flash", full},
+      {"Network", full},
+      {"Build", std::to_string(m.version[3])},
+      {"Recovery", full},
+  };
+}
+
+ModelAnswer AnswerHostInterface(FirmwareModel& m, const uint8_t* request, uint32_t length) {
+  if (request == nullptr || length < kHeaderSize) {
+    return Silent("request of " + std::to_string(length) + " bytes has no whole header");
+  }
+  WireReader r(request, length);
+  const uint32_t code = r.U32(4);
+  if (r.U32(8) != length - kHeaderSize) {
+    return Silent("header length " + std::to_string(r.U32(8)) + " disagrees with " +
+                  std::to_string(length - kHeaderSize) + " body bytes");
+  }
+  if (r.U16(2) != 0) return Silent("reserved header field is not 0");
+  const CatalogueEntry* entry = FindCatalogueEntry(code);
+  if (entry == nullptr || entry == &RowOf(Row::FwuGetVersion)) {
+    return Silent("unknown command code " + Hex32(code));
+  }
+  const Row row = static_cast<Row>(static_cast<uint32_t>(entry - kCatalogue));
+  const uint32_t versionBit =
+      VersionToMask(static_cast<uint8_t>(m.version[0]), static_cast<uint8_t>(m.version[1]));
+  // A major version without a bit of its own offers everything: nothing says otherwise.
+  if (versionBit != 0 && (entry->versionMask & versionBit) == 0) {
+    return Silent(std::string(entry->name) + " is not offered by firmware " +
+                  VersionText(m.version, 2));
+  }
+  if (length != entry->requestLength) {
+    return Silent(std::string(entry->name) + " needs a request of " +
+                  std::to_string(entry->requestLength) + " bytes, not " + std::to_string(length));
+  }
+  const uint32_t status = StatusFor(m, code);
+  if (status != 0) return Answer(ErrorReply(m, row, status));
+  return Answer(Encode(row, m, request));
+}
+
+ModelAnswer AnswerFirmwareUpdate(const FirmwareModel& m, const uint8_t* request, uint32_t length) {
+  if (request == nullptr || length != 4 || LoadU32(request) != 0) {
+    return Silent("not a version query (a 4-byte word 0)");
+  }
+  const uint32_t status = StatusFor(m, CatalogueRow(Row::FwuGetVersion).code);
+  const bool ok = status == 0;
+  const FourPartVersion& fw = m.fwVersionGiven ? m.fwVersion : m.version;
+  const uint32_t sku = ok ? m.fwuSku : 0;
+  const uint32_t sbx = ok ? m.fwuSbxVersion : 0;
+  const uint32_t nbx = ok ? m.fwuNbxVersion : 0;
+  const uint32_t vendor = ok ? m.fwuVendor : 0;
+  const uint32_t last = ok ? m.fwuLastUpdateStatus : 0;
+  const uint32_t hwSku = ok ? m.fwuHwSku : 0;
+  const uint16_t interfaces = ok ? m.fwuEnabledUpdateInterfaces : 0;
+  const uint16_t extra = ok ? m.fwuExtraWord : 0;
+
+  Bytes reply(m.fwuLayout, 0);
+  WireWriter w(reply.data(), m.fwuLayout);
+  auto versions = [&](uint32_t at) {
+    for (uint32_t i = 0; i < 4; ++i) {
+      w.U16(at + 2 * i, ok ? m.version[i] : 0);
+      w.U16(at + 8 + 2 * i, ok ? fw[i] : 0);
+    }
+  };
+  if (m.fwuLayout == 47) {
+    // The oldest layout: a one-byte lead, no hardware SKU, the update result last.
+    w.U8(0, 1);
+    w.U32(1, status);
+    w.U32(5, sku);
+    w.U32(9, sbx);
+    w.U32(13, nbx);
+    w.U32(17, vendor);
+    versions(21);
+    w.U16(37, interfaces);
+    w.U32(39, last);
+    w.U16(43, extra);
+  } else if (m.fwuLayout == 48) {
+    // No NBX component.
+    w.U32(0, 1);
+    w.U32(4, status);
+    w.U32(8, sku);
+    w.U32(12, sbx);
+    w.U32(16, vendor);
+    w.U32(20, last);
+    w.U32(24, hwSku);
+    versions(28);
+    w.U16(44, interfaces);
+    w.U16(46, extra);
+  } else {
+    w.U32(0, 1);
+    w.U32(4, status);
+    w.U32(8, sku);
+    w.U32(12, sbx);
+    w.U32(16, nbx);
+    w.U32(20, vendor);
+    w.U32(24, last);
+    w.U32(28, hwSku);
+    versions(32);
+    w.U16(48, interfaces);
+    w.U16(50, extra);
+  }
+  return Answer(std::move(reply));
+}
+
+}  // namespace vesk::sim

@@ -1,0 +1,144 @@
+#include "startup/version_detection.h"
+
+#include <memory>
+#include <sstream>
+
+#include "commands/host_commands.h"
+#include "framework/vesk_command.h"
+#include "fwu/fwu_commands.h"
+#include "protocol/status.h"
+#include "transport/client.h"
+#include "transport/transport.h"
+
+namespace vesk {
+
+std::string detectedVersionText;
+
+namespace {
+
+// Reads "major.minor.hotfix" the way a formatted stream does: each number skips leading
+// white space, one character separates them, and the first failed read fails the rest.
+void ParseVersion(const std::string& piece, uint32_t* mask, std::string* text) {
+  std::istringstream in(piece);
+  // A stream read that fails stores 0 or the maximum; the version keeps what it had.
+  unsigned int numbers[3] = {0, 0, 0};
+  bool complete = true;
+  for (unsigned int i = 0; i < 3 && complete; ++i) {
+    char separator = 0;
+    if (i != 0) in >> separator;
+    unsigned int value = 0;
+    in >> value;
+    complete = !in.fail();
+    if (complete) numbers[i] = value;
+  }
+  *text = complete ? std::to_string(numbers[0]) + "." + std::to_string(numbers[1]) + "." +
+                         std::to_string(numbers[2])
+                   : std::string();
+  *mask = VersionToMask(static_cast<uint8_t>(numbers[0] & 0xFF),
+                        static_cast<uint8_t>(numbers[1] & 0xFF));
+}
+
+// Runs one probe on a short-lived transport of its own; true when the probe named a
+// version.
+bool Probe(const ClientGuid& guid, uint32_t (*read)(VESK*, uint32_t*, std::string*)) {
+  std::unique_ptr<VESK> transport(NewPlatformTransport(guid, false));
+  if (!transport) return false;
+  bool failed = true;
+  if (transport->Init()) {
+    detectedVersionMask = 0xFFFFFFFFu;
+    failed = read(transport.get(), &detectedVersionMask, &detectedVersionText) != kStatusSuccess;
+  } else {
+    transport->Deinit();
+  }
+  return !failed && detectedVersionMask != 0;
+}
+
+}  // namespace
+
+void DetectFirmwareVersion() {
+  try {
+    if (Probe(kFirmwareUpdateClientGuid, ReadVersionFromFwuVersion)) return;
+    if (Probe(kXoltClientGuid, ReadVersionFromCodeVersions)) return;
+  } catch (...) {
+    // Out of memory while parsing: treated as no version found.
+  }
+  detectedVersionMask = 0xFFFFFFFFu;
+  detectedVersionText.clear();
+}
+
+uint32_t ReadVersionFromFwuVersion(VESK* transport, uint32_t* mask, std::string* text) {
+  FwuGetVersion command(transport);
+  const uint32_t status = command.Execute(nullptr, 0);
+  if (status != kStatusSuccess) {
+    *mask = 0;
+    return status;
+  }
+  static const std::string kLabel = "CodeVersion = ";
+  const std::string rendered = command.GetResponseText();
+  const size_t at = rendered.find(kLabel);
+  if (at == std::string::npos) {
+    *mask = 0;
+    return kStatusSuccess;
+  }
+  ParseVersion(rendered.substr(at + kLabel.size(), 15), mask, text);
+  return kStatusSuccess;
+}
+
+uint32_t ReadVersionFromCodeVersions(VESK* transport, uint32_t* mask, std::string* text) {
+  std::unique_ptr<VESKCommand> command(CreateHostInterfaceCommand(Row::GetCodeVersions, transport));
+  if (!command) {
+    *mask = 0;
+    return kStatusFailure;
+  }
+  const uint32_t status = command->Execute(nullptr, 0);
+  if (status != kStatusSuccess) {
+    *mask = 0;
+    return status;
+  }
+  const std::string rendered = command->GetResponseText();
+  size_t at = rendered.find("ORV = ");
+  size_t skip = 5;
+  if (at == std::string::npos) {
+    at = rendered.find("ORVApps = ");
+    skip = 10;
+  }
+  if (at == std::string::npos) return kStatusFailure;
+  ParseVersion(rendered.substr(at + skip), mask, text);
+  return kStatusSuccess;
+}
+
+uint32_t VersionToMask(uint8_t major, uint8_t minor) {
+  uint32_t base = 0;
+  switch (major) {
+    case 2:
+      base = 0;
+      break;
+    case 3:
+      base = 10;
+      break;
+    case 4:
+      base = 15;
+      break;
+    case 5:
+      base = 20;
+      break;
+    case 6:
+      base = 25;
+      break;
+    case 7:
+      base = 30;
+      break;
+    default:
+      return 0;
+  }
+  return 1u << ((base + minor) % 32);
+}
+
+uint32_t GetFirmwareVersionMask() {
+  return detectedVersionMask;
+}
+std::string GetFirmwareVersionString() {
+  return detectedVersionText;
+}
+
+}  // namespace vesk

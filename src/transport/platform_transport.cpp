@@ -1,0 +1,41 @@
+// The platform's transport and its system texts, both through the Win32 seam.
+#include <algorithm>
+#include <new>
+
+#include "platform/win32_api.h"
+#include "transport/client.h"
+#include "transport/vesk_win.h"
+
+namespace vesk {
+namespace {
+
+constexpr win32::DWORD kSystemTextUnits = 2048;
+
+// Shared by every transport: FormatMessageW fills it with UTF-16 units, which are then
+// narrowed in place to one byte each (unit i goes to byte i, which lies at or before the
+// units still to be read).
+win32::WCHAR gSystemText[kSystemTextUnits];
+
+}  // namespace
+
+VESK* NewPlatformTransport(const ClientGuid& guid, bool verbose) {
+  return new (std::nothrow) VESKWin(guid, verbose);
+}
+
+const char* SystemErrorText(int32_t code) {
+  using namespace win32;
+  const DWORD written = Api().FormatMessageW(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(code),
+      MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), gSystemText, kSystemTextUnits, nullptr);
+  const DWORD length = std::min<DWORD>(written, kSystemTextUnits - 1);
+  char* const text = reinterpret_cast<char*>(gSystemText);
+  for (DWORD i = 0; i < length; ++i) {
+    const auto unit = static_cast<uint32_t>(gSystemText[i]);
+    // Texts are bytes without character-set conversion; a unit no byte can hold shows as '?'.
+    text[i] = unit <= 0xFF ? static_cast<char>(unit) : '?';
+  }
+  text[length] = '\0';
+  return text;
+}
+
+}  // namespace vesk

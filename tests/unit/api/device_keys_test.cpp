@@ -1,0 +1,113 @@
+// Device-level profile keys and exchange faults, seen through the exported functions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <VeskCommands.h>
+#include "framework/vesk_command.h"
+#include "startup/version_detection.h"
+#include "tests/support/sim_profiles.h"
+
+namespace vesk {
+namespace {
+
+using test::ClientJson;
+using test::ReplyBuilder;
+using test::RequestPrefix;
+using test::ServedProfile;
+
+constexpr uint32_t kInterfaceVersion = 0x04000000;
+
+class ApiDevice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VeskCommandDeInit();
+    detectedVersionMask = 0xFFFFFFFFu;
+    detectedVersionText.clear();
+  }
+  void TearDown() override { VeskCommandDeInit(); }
+};
+
+// A host-interface client that answers the interface version query, inside the device keys.
+std::string Device(const std::string& deviceKeys, const std::string& clientKeys = "") {
+  std::string client =
+      ClientJson(test::kXoltGuidText,
+                 {{RequestPrefix(kInterfaceVersion), ReplyBuilder(kInterfaceVersion, 16)}});
+  if (!clientKeys.empty()) client.insert(client.size() - 1, ", " + clientKeys);
+  return "{\"device\": {" + deviceKeys + "}, \"clients\": {" + client + "}}";
+}
+
+TEST_F(ApiDevice, DeviceKeysDecideWhetherTheClientConnects) {
+  struct Case {
+    const char* name;
+    std::string profile;
+    uint32_t init;
+  };
+  const Case cases[] = {
+      {"present", Device("\"present\": true"), 0},
+      {"absent", Device("\"present\": false"), 1},
+      {"two interfaces without detail first", Device("\"interfaces_without_detail\": 2"), 0},
+      {"path cannot be opened", Device("\"open_fails\": true"), 1},
+      {"driver version of 4 bytes", Device("\"driver_version_reply_length\": 4"), 1},
+      {"driver version of 6 bytes", Device("\"driver_version_reply_length\": 6"), 1},
+      {"connect reply of 4 bytes", Device("", "\"connect_reply_length\": 4"), 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    VeskCommandDeInit();
+    ServedProfile device(k.profile);
+    EXPECT_EQ(VeskCommandInit(), k.init);
+    EXPECT_EQ(VeskCommandGetNumOfSupportedCommands(), k.init == 0 ? 29u : 0u);
+  }
+}
+
+TEST_F(ApiDevice, FaultsGive2068AndTheNextCallReconnects) {
+  const char* const kFaults[] = {"timeout",       "empty_read",  "read_error",
+                                 "write_timeout", "write_error", "short_write"};
+  for (const char* fault : kFaults) {
+    SCOPED_TRACE(fault);
+    VeskCommandDeInit();
+    const std::string prefix = RequestPrefix(kInterfaceVersion);
+    const std::string rules = "\"replies\": [{\"request\": \"" + prefix + "\", \"fault\": \"" +
+                              fault + "\", \"times\": 1}, {\"request\": \"" + prefix +
+                              "\", \"reply\": \"" +
+                              test::ToHex(ReplyBuilder(kInterfaceVersion, 16)) + "\"}]";
+    ServedProfile device("{\"clients\": {\"" + std::string(test::kXoltGuidText) +
+                         "\": {\"max_message_length\": 512, " + rules + "}}}");
+    ASSERT_EQ(VeskCommandInit(), 0u);
+    char text[64];
+    EXPECT_EQ(VeskCommandInvoke(kInterfaceVersion, text, sizeof(text)), 2068u);
+    EXPECT_EQ(VeskCommandInvoke(kInterfaceVersion, text, sizeof(text)), 0u);
+    EXPECT_STREQ(text, "Status = 0\nVersion = 1.1\n");
+  }
+}
+
+TEST_F(ApiDevice, ARuleWithTimesIsUsedUpThenTheNextRuleAnswers) {
+  const std::string prefix = RequestPrefix(kInterfaceVersion);
+  ServedProfile device(test::DeviceJson(
+      {ClientJson(test::kXoltGuidText, {{prefix, ReplyBuilder(kInterfaceVersion, 16, 4), 2},
+                                        {prefix, ReplyBuilder(kInterfaceVersion, 16, 0)}})}));
+  ASSERT_EQ(VeskCommandInit(), 0u);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 3; ++i) {
+    char text[64];
+    ASSERT_EQ(VeskCommandInvoke(kInterfaceVersion, text, sizeof(text)), 0u);
+    texts.push_back(text);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"Status = 4\n", "Status = 4\n",
+                                             "Status = 0\nVersion = 1.1\n"}));
+}
+
+TEST_F(ApiDevice, AReplyAboveTheClientsLimitFails) {
+  // The client reads into a buffer of its maximum message length.
+  ServedProfile device(test::DeviceJson(
+      {ClientJson(test::kXoltGuidText,
+                  {{RequestPrefix(kInterfaceVersion), ReplyBuilder(kInterfaceVersion, 16)}}, 12)}));
+  ASSERT_EQ(VeskCommandInit(), 0u);
+  char text[64];
+  EXPECT_EQ(VeskCommandInvoke(kInterfaceVersion, text, sizeof(text)), 2068u);
+}
+
+}  // namespace
+}  // namespace vesk

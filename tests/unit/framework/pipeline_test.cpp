@@ -1,0 +1,258 @@
+// The invoke pipeline and the host-interface framing, through a scripted transport.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "commands/host_commands.h"
+#include "framework/orvhi_command.h"
+#include "framework/vesk_command.h"
+#include "protocol/status.h"
+#include "tests/support/scripted_transport.h"
+
+namespace vesk {
+namespace {
+
+using test::Bytes;
+using test::ReplyBuilder;
+using test::ScriptedTransport;
+
+constexpr uint32_t kInterfaceVersion = 0x04000000;  // rule F, capacity 16
+constexpr uint32_t kCodeVersions = 0x0400001A;      // rule V, capacity 525
+
+std::unique_ptr<VESKCommand> Make(Row row, VESK* t) {
+  return std::unique_ptr<VESKCommand>(CreateHostInterfaceCommand(row, t));
+}
+
+Bytes Stored(VESKCommand& c) {
+  Bytes b(c.GetResponseLength());
+  c.GetResponseBuffer(b.data(), static_cast<uint32_t>(b.size()));
+  return b;
+}
+
+class DetectedVersion : public ::testing::Test {
+ protected:
+  void TearDown() override { detectedVersionMask = 0xFFFFFFFFu; }
+};
+
+TEST(Pipeline, SuccessfulExchange) {
+  ScriptedTransport t;
+  auto c = Make(Row::GetInterfaceVersion, &t);
+  t.QueueReply(ReplyBuilder(kInterfaceVersion, 16).U8(1, 0));
+  ASSERT_EQ(c->Execute(nullptr, 0), kStatusSuccess);
+  EXPECT_EQ(c->GetResponseText(), "Status = 0\nVersion = 1.0\n");
+  ASSERT_EQ(t.requests().size(), 1u);
+  EXPECT_EQ(t.requests()[0], test::FromHex("01 01 00 00 00 00 00 04 00 00 00 00"));
+  EXPECT_EQ(t.lastSendTimeout(), 2000u);
+  EXPECT_EQ(t.lastReceiveTimeout(), 2000u);
+  EXPECT_EQ(c->GetResponseLength(), 16u);
+  EXPECT_TRUE(c->HasResponse());
+}
+
+TEST(Pipeline, WithoutTransport) {
+  auto c = Make(Row::GetInterfaceVersion, nullptr);
+  uint8_t request[12] = {};
+  uint8_t response[16] = {};
+  uint32_t received = 7;
+  EXPECT_EQ(c->Run(request, 12, response, 16), kStatusNotConnected);
+  EXPECT_EQ(c->Transact(request, 12, response, 16, &received), kStatusNothing);
+  EXPECT_EQ(received, 7u);
+  EXPECT_FALSE(c->HasTransport());
+  EXPECT_FALSE(c->HasResponse());
+}
+
+TEST(Pipeline, ReconnectsAClosedTransportOnce) {
+  ScriptedTransport t;
+  auto c = Make(Row::GetInterfaceVersion, &t);
+  t.Close();
+  t.QueueReply(ReplyBuilder(kInterfaceVersion, 16));
+  EXPECT_EQ(c->Execute(nullptr, 0), kStatusSuccess);
+  EXPECT_EQ(t.initCalls(), 1);
+  EXPECT_EQ(t.deinitCalls(), 1);
+
+  t.Close();
+  t.FailInit(true);
+  EXPECT_EQ(c->Execute(nullptr, 0), kStatusNotConnected);
+  EXPECT_EQ(t.initCalls(), 2);
+  EXPECT_EQ(t.requests().size(), 1u);  // nothing sent the second time
+}
+
+TEST_F(DetectedVersion, UnsupportedCommandSendsNothing) {
+  ScriptedTransport t;
+  auto account = Make(Row::GetLocalSystemAccount, &t);  // 6.0 and later only
+  detectedVersionMask = 0x00000001u;                    // 2.0
+  EXPECT_EQ(account->Execute(nullptr, 0), kStatusNotSupported);
+  EXPECT_TRUE(t.requests().empty());
+  detectedVersionMask = 0x02000000u;  // 6.0
+  auto prov = Make(Row::GetCodeVersions, &t);
+  t.QueueReply(ReplyBuilder(kCodeVersions, 85));
+  EXPECT_EQ(prov->Execute(nullptr, 0), kStatusSuccess);
+}
+
+TEST(Pipeline, FailedExchangesGive2068AndKeepThePreviousResult) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> sends;  // queued send results
+    bool useRead;
+    int32_t readResult;
+    Bytes reply;
+  };
+  const Bytes tooLong = ReplyBuilder(kInterfaceVersion, 17);
+  const std::vector<Case> cases = {
+      {"short write", {11}, false, 0, {}},
+      {"write timed out", {0}, false, 0, {}},
+      {"write error", {-1}, false, 0, {}},
+      {"empty read", {}, true, 0, {}},
+      {"read error", {}, true, -1, {}},
+      {"count beyond the read buffer", {}, true, 5000, {}},
+      {"reply above capacity", {}, false, 0, tooLong},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ScriptedTransport t;
+    auto c = Make(Row::GetInterfaceVersion, &t);
+    t.QueueReply(ReplyBuilder(kInterfaceVersion, 16, 5));
+    ASSERT_EQ(c->Execute(nullptr, 0), kStatusSuccess);
+    const Bytes before = Stored(*c);
+    for (int32_t s : k.sends) t.QueueSendResult(s);
+    if (k.useRead) {
+      t.QueueReadResult(k.readResult);
+    } else if (!k.reply.empty()) {
+      t.QueueReply(k.reply);
+    }
+    EXPECT_EQ(c->Execute(nullptr, 0), kStatusExchangeFailed);
+    EXPECT_EQ(Stored(*c), before);
+    EXPECT_EQ(c->GetResponseText(), "Status = 5\n");
+  }
+}
+
+TEST(Pipeline, TransactZeroFillsTheResponseBuffer) {
+  ScriptedTransport t;
+  auto c = Make(Row::GetInterfaceVersion, &t);
+  t.QueueReply(test::FromHex("aa bb cc"));
+  uint8_t response[8];
+  std::fill(response, response + 8, 0xEE);
+  uint32_t received = 0;
+  const uint8_t request[4] = {1, 2, 3, 4};
+  ASSERT_EQ(c->Transact(request, 4, response, 8, &received), kStatusSuccess);
+  EXPECT_EQ(received, 3u);
+  EXPECT_EQ(Bytes(response, response + 8), test::FromHex("aabbcc0000000000"));
+}
+
+TEST(Pipeline, ResponseBufferCopies) {
+  ScriptedTransport t;
+  auto c = Make(Row::GetInterfaceVersion, &t);
+  t.QueueReply(ReplyBuilder(kInterfaceVersion, 16, 0x01020304));
+  ASSERT_EQ(c->Execute(nullptr, 0), kStatusSuccess);
+  uint8_t small[13];
+  c->GetResponseBuffer(small, sizeof(small));
+  EXPECT_EQ(small[12], 0x04);
+  uint8_t large[24];
+  std::fill(large, large + 24, 0xEE);
+  c->GetResponseBuffer(large, sizeof(large));
+  EXPECT_EQ(large[15], 0x01);
+  for (int i = 16; i < 24; ++i) EXPECT_EQ(large[i], 0) << i;
+}
+
+TEST(Pipeline, AllocationFailures) {
+  ScriptedTransport t;
+  auto c = Make(Row::GetInterfaceVersion, &t);
+  t.QueueReply(ReplyBuilder(kInterfaceVersion, 16, 9));
+  ASSERT_EQ(c->Execute(nullptr, 0), kStatusSuccess);
+  // Allocations of one run: the response buffer, the receive scratch, the stored copy.
+  const uint32_t expected[] = {kStatusFailure, kStatusExchangeFailed, kStatusFailure};
+  for (uint32_t n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    t.QueueReply(ReplyBuilder(kInterfaceVersion, 16, 1));
+    testing::FailNthAllocation(n);
+    EXPECT_EQ(c->Execute(nullptr, 0), expected[n - 1]);
+    testing::FailNthAllocation(0);
+    EXPECT_EQ(c->GetResponseText(), "Status = 9\n");
+  }
+}
+
+struct FramingCase {
+  const char* name;
+  Bytes reply;
+  uint32_t status;
+  const char* text;  // null: the previous text stays
+};
+
+void RunFramingCases(Row row, const std::vector<FramingCase>& cases) {
+  const uint32_t code = CatalogueRow(row).code;
+  for (const FramingCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    ScriptedTransport t;
+    auto c = Make(row, &t);
+    // A full-size reply with an error status passes both size rules.
+    t.QueueReply(ReplyBuilder(code, CatalogueRow(row).capacity, 77));
+    ASSERT_EQ(c->Execute(nullptr, 0), kStatusSuccess);
+    t.QueueReply(k.reply);
+    EXPECT_EQ(c->Execute(nullptr, 0), k.status);
+    EXPECT_EQ(c->GetResponseText(), k.text ? k.text : "Status = 77\n");
+  }
+}
+
+TEST(Framing, HeaderChecks) {
+  RunFramingCases(
+      Row::GetInterfaceVersion,
+      {
+          {"bit 23 clear", ReplyBuilder(kInterfaceVersion, 16).Code(kInterfaceVersion), 30,
+           nullptr},
+          {"length field disagrees", ReplyBuilder(kInterfaceVersion, 16).Length(3), 30, nullptr},
+          {"reserved word set", ReplyBuilder(kInterfaceVersion, 16).U16(2, 1), 30, nullptr},
+          {"shorter than a header", Bytes{1, 1, 0, 0, 0, 0, 0x80, 4}, 30, nullptr},
+          {"version bytes 2.0 accepted", ReplyBuilder(kInterfaceVersion, 16).U8(0, 2).U8(1, 0), 0,
+           "Status = 0\nVersion = 2.0\n"},
+      });
+}
+
+TEST(Framing, FixedSizeRule) {
+  // Rule F refuses a short reply whatever its status.
+  RunFramingCases(
+      Row::GetLocalSystemAccount,
+      {
+          {"status only", ReplyBuilder(0x04000067, 16, 1), 30, nullptr},
+          {"one byte short", ReplyBuilder(0x04000067, 83, 1), 30, nullptr},
+          {"exact with error status", ReplyBuilder(0x04000067, 84, 1), 0, "Status = 1\n"},
+      });
+}
+
+TEST(Framing, VariableTailRule) {
+  auto withEntries = [](uint32_t n, uint32_t total) {
+    return ReplyBuilder(kCodeVersions, total).U32(81, n);
+  };
+  RunFramingCases(
+      Row::GetCodeVersions,
+      {
+          {"error status without tail", ReplyBuilder(kCodeVersions, 16, 3), 0, "Status = 3\n"},
+          {"no entries", withEntries(0, 85), 0, "Status = 0\nBiosVersion = \nVersions = \n"},
+          {"one byte long", withEntries(2, 85 + 88 + 1), 30, nullptr},
+          {"one byte short", withEntries(2, 85 + 88 - 1), 30, nullptr},
+          {"count above the maximum", withEntries(11, 525), 1, nullptr},
+      });
+}
+
+TEST(Framing, ShortReplyShowsTheStatusItWasAcceptedFor) {
+  // 13 bytes: the status word is cut, the rest of the buffer is zero, and the checks and the
+  // formatter must agree on what it says.
+  ScriptedTransport t;
+  auto c = Make(Row::GetCodeVersions, &t);
+  Bytes reply = ReplyBuilder(kCodeVersions, 13);
+  reply[12] = 5;
+  t.QueueReply(reply);
+  ASSERT_EQ(c->Execute(nullptr, 0), kStatusSuccess);
+  EXPECT_EQ(c->GetResponseText(), "Status = 5\n");
+  EXPECT_EQ(c->GetResponseLength(), 13u);
+}
+
+TEST(Framing, StatusRuleStopsAtAnErrorStatus) {
+  ScriptedTransport t;
+  auto c = Make(Row::GetInterfaceVersion, &t);
+  t.QueueReply(ReplyBuilder(kInterfaceVersion, 16, 0xFFFFFFFFu));
+  ASSERT_EQ(c->Execute(nullptr, 0), kStatusSuccess);
+  EXPECT_EQ(c->GetResponseText(), "Status = -1\n");
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "framework/value_text.h"
+
+namespace vesk {
+namespace {
+
+ShortString Short(uint16_t length, const char* chars, uint32_t n) {
+  ShortString s;
+  s.length = length;
+  std::memcpy(s.characters, chars, n);
+  return s;
+}
+
+TEST(ValueText, Numbers) {
+  EXPECT_EQ(UIntToText(0), "0");
+  EXPECT_EQ(UIntToText(4294967295u), "4294967295");
+  EXPECT_EQ(UIntToText(1000), "1000");
+  EXPECT_EQ(BoolToText(2), "True");
+  EXPECT_EQ(BoolToText(0), "False");
+  EXPECT_EQ(UndefinedValueText(7), "Undefined Value (7)");
+}
+
+TEST(ValueText, ShortStrings) {
+  EXPECT_EQ(ShortStringToText(Short(0, "ABC", 3)), "");
+  EXPECT_EQ(ShortStringToText(Short(5, "AB\0CD", 5)), "AB");
+  EXPECT_EQ(ShortStringToText(Short(3, "ABCDEF", 6)), "ABC");
+  // A length past the field reads the 20 characters and no further.
+  EXPECT_EQ(ShortStringToText(Short(0xFFFF, "abcdefghijklmnopqrst", 20)), "abcdefghijklmnopqrst");
+  const uint8_t wire[22] = {3, 0, 'x', 'y', 'z', 'w'};
+  EXPECT_EQ(ShortStringToText(ShortString::Read(wire)), "xyz");
+}
+
+TEST(ValueText, AddressesTimesAndBytes) {
+  EXPECT_EQ(IPv4ToText(0xC0A80001u), "192.168.0.1");
+  EXPECT_EQ(IPv4ToText(0), "0.0.0.0");
+  FirmwareTime t;
+  t.year = 2010;
+  t.month = 10;
+  t.dayOfWeek = 3;
+  t.day = 13;
+  t.hour = 9;
+  t.minute = 5;
+  t.second = 7;
+  EXPECT_EQ(TimeToText(t), "9:5:7 WED 13.10.2010");
+  t.dayOfWeek = 7;
+  EXPECT_EQ(TimeToText(t), "9:5:7  13.10.2010");
+  EXPECT_EQ(DayOfWeekText(0), "SUN");
+  EXPECT_EQ(DayOfWeekText(6), "SAT");
+  const uint8_t bytes[] = {0x00, 0xAB, 0x10};
+  EXPECT_EQ(BytesToHex(bytes, 3), "00 ab 10");
+  EXPECT_EQ(BytesToHex(bytes, 0), "");
+  EXPECT_EQ(ByteToHex(0x0F), "0f");
+  const uint8_t guid[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                            0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
+  EXPECT_EQ(GuidToText(guid), "00112233-4455-6677-8899-aabbccddeeff");
+}
+
+TEST(ValueText, HasNulLooksAtEveryByte) {
+  char field[33];
+  std::memset(field, 'a', sizeof(field));
+  EXPECT_FALSE(HasNul(field, 33));
+  EXPECT_FALSE(HasNul(nullptr, 33));
+  field[32] = '\0';
+  EXPECT_TRUE(HasNul(field, 33));
+  EXPECT_FALSE(HasNul(field, 32));
+}
+
+TEST(ValueText, TextFields) {
+  const uint8_t field[] = {'a', 'b', 0, 'c'};
+  EXPECT_EQ(FixedFieldText(field, 4), "ab");
+  EXPECT_EQ(FixedFieldText(field, 1), "a");
+  static const char* const kNames[] = {"Pre", "In", "Post"};
+  EXPECT_EQ(EnumText(1, kNames), "In");
+  EXPECT_EQ(EnumText(3, kNames), "Undefined Value (3)");
+}
+
+}  // namespace
+}  // namespace vesk
