@@ -1,16 +1,14 @@
 #include "sim/firmware/model.h"
 
 #include "protocol/catalogue.h"
+#include "protocol/host_interface.h"
+#include "protocol/version_mask.h"
 #include "protocol/wire.h"
 #include "sim/text/hex.h"
-#include "startup/version_detection.h"
 
 namespace vesk::sim {
 
 namespace {
-
-constexpr uint32_t kHeaderSize = 12;
-constexpr uint32_t kResponseBit = 0x00800000;
 
 uint32_t Len(const std::string& s) {
   return static_cast<uint32_t>(s.size());
@@ -59,7 +57,7 @@ class HostReply {
     w_.U8(0, model.interfaceVersion[0]);
     w_.U8(1, model.interfaceVersion[1]);
     w_.U16(2, 0);
-    w_.U32(4, requestCode | kResponseBit);
+    w_.U32(4, requestCode | kResponseCodeBit);
     w_.U32(8, total - kHeaderSize);
     w_.U32(12, status);
   }
@@ -95,7 +93,7 @@ class HostStream {
   HostStream(const FirmwareModel& model, uint32_t requestCode) : bytes_(16, 0) {
     bytes_[0] = model.interfaceVersion[0];
     bytes_[1] = model.interfaceVersion[1];
-    StoreU32(&bytes_[4], requestCode | kResponseBit);
+    StoreU32(&bytes_[4], requestCode | kResponseCodeBit);
   }
   void U32(uint32_t v) { StoreU32(Grow(4), v); }
   void U16(uint16_t v) { StoreU16(Grow(2), v); }
@@ -122,9 +120,6 @@ class HostStream {
   Bytes bytes_;
 };
 
-const CatalogueEntry& RowOf(Row row) {
-  return CatalogueRow(row);
-}
 uint32_t CodeOf(Row row) {
   return CatalogueRow(row).code;
 }
@@ -621,11 +616,11 @@ ModelAnswer AnswerHostInterface(FirmwareModel& m, const uint8_t* request, uint32
                   std::to_string(length - kHeaderSize) + " body bytes");
   }
   if (r.U16(2) != 0) return Silent("reserved header field is not 0");
-  const CatalogueEntry* entry = FindCatalogueEntry(code);
-  if (entry == nullptr || entry == &RowOf(Row::FwuGetVersion)) {
+  Row row{};
+  if (!FindRow(code, &row) || row == Row::FwuGetVersion) {
     return Silent("unknown command code " + Hex32(code));
   }
-  const Row row = static_cast<Row>(static_cast<uint32_t>(entry - kCatalogue));
+  const CatalogueEntry* entry = &CatalogueRow(row);
   const uint32_t versionBit =
       VersionToMask(static_cast<uint8_t>(m.version[0]), static_cast<uint8_t>(m.version[1]));
   // A major version without a bit of its own offers everything: nothing says otherwise.

@@ -8,7 +8,7 @@
 #include "protocol/catalogue.h"
 #include "sim/profile/profile.h"
 #include "sim/text/hex.h"
-#include "transport/transport.h"
+#include "protocol/client_guids.h"
 
 namespace vesk::sim {
 

@@ -8,7 +8,7 @@
 
 #include "sim/device.h"
 #include "sim/profile/faults.h"
-#include "transport/transport.h"
+#include "protocol/client_guids.h"
 
 namespace vesk::sim {
 

@@ -4,14 +4,6 @@
 
 namespace vesk {
 
-void WriteRequestHeader(uint8_t* out, uint32_t code, uint32_t bodyLength) {
-  out[0] = 1;
-  out[1] = 1;
-  StoreU16(out + 2, 0);
-  StoreU32(out + 4, code);
-  StoreU32(out + 8, bodyLength);
-}
-
 ORVHICommand::ORVHICommand(VESK* t, Row row)
     : VESKCommand(t, CatalogueRow(row).name, CatalogueRow(row).code, CatalogueRow(row).versionMask,
                   CatalogueRow(row).platformMask, CatalogueRow(row).type),

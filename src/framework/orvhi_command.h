@@ -6,17 +6,10 @@
 
 #include "framework/vesk_command.h"
 #include "protocol/catalogue.h"
+#include "protocol/host_interface.h"
 #include "protocol/wire.h"
 
 namespace vesk {
-
-constexpr uint32_t kHeaderSize = 12;
-constexpr uint32_t kStatusOffset = 12;
-// A response carries its request's code with this bit set.
-constexpr uint32_t kResponseCodeBit = 0x00800000;
-
-// Writes the request header: version 1.1, reserved 0, the code, the body length.
-void WriteRequestHeader(uint8_t* out, uint32_t code, uint32_t bodyLength);
 
 // A variable tail: a count field and up to maxCount elements of elementSize bytes each.
 struct TailRule {

@@ -62,6 +62,52 @@ class WireReader {
   bool ok_ = true;
 };
 
+// Reads a record front to back. A read that does not fit gives 0 (or null) and does
+// nothing: the failure sticks, every later read gives 0, and offset() stays where the first
+// failure happened, so a walk needs no "ran out" bookkeeping of its own.
+class WireCursor {
+ public:
+  WireCursor(const uint8_t* data, uint32_t size) : data_(data), size_(data ? size : 0) {}
+
+  uint8_t U8() {
+    const uint8_t* p = Span(1);
+    return p != nullptr ? p[0] : 0;
+  }
+  uint16_t U16() {
+    const uint8_t* p = Span(2);
+    return p != nullptr ? LoadU16(p) : 0;
+  }
+  uint32_t U32() {
+    const uint8_t* p = Span(4);
+    return p != nullptr ? LoadU32(p) : 0;
+  }
+  // The next count bytes, or null (and failed) when they are not all there.
+  const uint8_t* Span(uint32_t count) {
+    if (!ok_ || count > size_ - offset_) {
+      ok_ = false;
+      return nullptr;
+    }
+    const uint8_t* p = data_ + offset_;
+    offset_ += count;
+    return p;
+  }
+  // Passes over count bytes; false (and failed) when they are not all there.
+  bool Skip(uint32_t count) {
+    Span(count);
+    return ok_;
+  }
+
+  bool ok() const { return ok_; }
+  uint32_t offset() const { return offset_; }
+  uint32_t remaining() const { return size_ - offset_; }
+
+ private:
+  const uint8_t* data_;
+  uint32_t size_;
+  uint32_t offset_ = 0;
+  bool ok_ = true;
+};
+
 // Writes fields of an outgoing message or record; a write outside the buffer is dropped and
 // marks the writer failed.
 class WireWriter {

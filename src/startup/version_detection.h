@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/version_mask.h"
+
 namespace vesk {
 
 class VESK;
@@ -18,8 +20,6 @@ void DetectFirmwareVersion();
 uint32_t ReadVersionFromFwuVersion(VESK* transport, uint32_t* mask, std::string* text);
 // Status of the code-versions query, or 1 when its text names no version.
 uint32_t ReadVersionFromCodeVersions(VESK* transport, uint32_t* mask, std::string* text);
-// One bit per major.minor version (modulo 32); 0 for an unknown major version.
-uint32_t VersionToMask(uint8_t major, uint8_t minor);
 
 uint32_t GetFirmwareVersionMask();
 std::string GetFirmwareVersionString();
