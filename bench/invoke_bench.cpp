@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <VeskCommands.h>
+
 #include "framework/orvhi_command.h"
 #include "framework/vesk_command.h"
 #include "protocol/catalogue.h"

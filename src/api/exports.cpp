@@ -4,13 +4,14 @@
 #include <memory>
 
 #include <VeskCommands.h>
+
 #include "api/registry.h"
 #include "commands/host_commands.h"
 #include "framework/vesk_command.h"
 #include "fwu/fwu_commands.h"
 #include "protocol/catalogue.h"
 #include "protocol/status.h"
-#include "transport/client.h"
+#include "startup/create_client.h"
 #include "transport/transport.h"
 
 using namespace vesk;

@@ -8,6 +8,7 @@
 #include "fwu/fwu_commands.h"
 #include "protocol/catalogue.h"
 #include "protocol/status.h"
+#include "startup/create_client.h"
 #include "transport/client.h"
 
 namespace vesk {

@@ -5,12 +5,13 @@
 #include <utility>
 
 #include "protocol/status.h"
+#include "protocol/version_mask.h"
 #include "transport/client.h"
 #include "transport/transport.h"
 
 namespace vesk {
 
-uint32_t detectedVersionMask = 0xFFFFFFFFu;
+uint32_t detectedVersionMask = kAnyVersionMask;
 const uint32_t hostPlatformMask = 0xFFFFFFFFu;
 
 namespace {

@@ -12,8 +12,8 @@ namespace vesk {
 
 class VESK;
 
-// The bit of the detected firmware version, or 0xFFFFFFFF while none is known. Written only
-// by version detection.
+// The bit of the detected firmware version, or kAnyVersionMask while none is known. Written
+// only by version detection.
 extern uint32_t detectedVersionMask;
 // What each command's platform mask is tested against; never changes.
 extern const uint32_t hostPlatformMask;

@@ -7,7 +7,7 @@
 #include "framework/vesk_command.h"
 #include "fwu/fwu_commands.h"
 #include "protocol/status.h"
-#include "transport/client.h"
+#include "transport/platform_transport.h"
 #include "transport/transport.h"
 
 namespace vesk {
@@ -45,7 +45,7 @@ bool Probe(const ClientGuid& guid, uint32_t (*read)(VESK*, uint32_t*, std::strin
   if (!transport) return false;
   bool failed = true;
   if (transport->Init()) {
-    detectedVersionMask = 0xFFFFFFFFu;
+    detectedVersionMask = kAnyVersionMask;
     failed = read(transport.get(), &detectedVersionMask, &detectedVersionText) != kStatusSuccess;
   } else {
     transport->Deinit();
@@ -62,8 +62,13 @@ void DetectFirmwareVersion() {
   } catch (...) {
     // Out of memory while parsing: treated as no version found.
   }
-  detectedVersionMask = 0xFFFFFFFFu;
+  detectedVersionMask = kAnyVersionMask;
   detectedVersionText.clear();
+}
+
+void ForgetDetectedVersion() {
+  detectedVersionMask = kAnyVersionMask;
+  std::string().swap(detectedVersionText);
 }
 
 uint32_t ReadVersionFromFwuVersion(VESK* transport, uint32_t* mask, std::string* text) {

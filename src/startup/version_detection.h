@@ -14,8 +14,11 @@ class VESK;
 extern std::string detectedVersionText;
 
 // Asks the firmware-update client, then the host-interface client, for the version and sets
-// detectedVersionMask and detectedVersionText; leaves 0xFFFFFFFF and "" when neither answers.
+// detectedVersionMask and detectedVersionText; leaves kAnyVersionMask and "" when neither
+// answers.
 void DetectFirmwareVersion();
+// Back to no version known, as in a fresh process; the next client detects again.
+void ForgetDetectedVersion();
 // Status of the firmware-update version query; *mask 0 when it named no usable version.
 uint32_t ReadVersionFromFwuVersion(VESK* transport, uint32_t* mask, std::string* text);
 // Status of the code-versions query, or 1 when its text names no version.

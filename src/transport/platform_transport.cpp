@@ -1,9 +1,9 @@
-// The platform's transport and its system texts, both through the Win32 seam.
+#include "transport/platform_transport.h"
+
 #include <algorithm>
 #include <new>
 
 #include "platform/win32_api.h"
-#include "transport/client.h"
 #include "transport/vesk_win.h"
 
 namespace vesk {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "transport/platform_transport.h"
+
 namespace vesk {
 
 VESK::VESK(const ClientGuid& guid, bool isVerbose) : clientGuid(guid), verbose(isVerbose) {}

@@ -49,8 +49,4 @@ class VESK {
   uint32_t maxMessageLength = 0;
 };
 
-// The system's description of an error code, as the platform words it (usually ending in a
-// line break); empty when it has none. Implemented by the platform layer.
-const char* SystemErrorText(int32_t code);
-
 }  // namespace vesk

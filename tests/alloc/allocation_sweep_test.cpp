@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <VeskCommands.h>
+
 #include "framework/vesk_command.h"
 #include "protocol/catalogue.h"
 #include "sim/device.h"

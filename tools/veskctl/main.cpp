@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <VeskCommands.h>
+
 #include "protocol/catalogue.h"
 #include "protocol/wire.h"
 #include "tools/veskctl/capture.h"

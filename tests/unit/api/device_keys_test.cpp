@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <VeskCommands.h>
+
 #include "framework/vesk_command.h"
 #include "startup/version_detection.h"
 #include "tests/support/sim_profiles.h"

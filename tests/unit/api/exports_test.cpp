@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <VeskCommands.h>
+
 #include "framework/vesk_command.h"
 #include "protocol/catalogue.h"
 #include "protocol/wire.h"

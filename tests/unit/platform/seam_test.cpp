@@ -8,7 +8,7 @@
 #include "platform/win32_api.h"
 #include "sim/win32/stand_in.h"
 #include "tests/support/fake_device.h"
-#include "transport/client.h"
+#include "transport/platform_transport.h"
 #include "transport/transport.h"
 
 namespace vesk {

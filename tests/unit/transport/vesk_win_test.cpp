@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/win32/stand_in.h"
+#include "startup/create_client.h"
 #include "tests/support/failing_win32.h"
 #include "tests/support/fake_device.h"
 #include "transport/client.h"

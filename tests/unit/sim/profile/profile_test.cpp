@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include <VeskCommands.h>
+
 #include "protocol/wire.h"
 #include "tests/support/sim_support.h"
 
