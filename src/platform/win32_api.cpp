@@ -37,8 +37,8 @@ bool IsReleaseCall(Call call) {
          call == Call::kSetupDiDestroyDeviceInfoList;
 }
 
-Win32Api& Api() {
-  return gOverride != nullptr ? *gOverride : PlatformApi();
+Win32Api* ApiOverride() {
+  return gOverride;
 }
 
 Win32Api* SetApiOverride(Win32Api* api) {

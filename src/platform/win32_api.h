@@ -41,16 +41,23 @@ class ForwardingWin32 : public Win32Api {
   Win32Api& inner_;
 };
 
-// The instance the device client calls: the installed override if there is one, else the
-// platform's own.
-Win32Api& Api();
-// The platform's own instance (the system on Windows, the stand-in elsewhere), for the
-// life of the process.
+// The platform's own instance, for the life of the process: the system binding
+// (platform/windows) or the stand-in serving simulated devices (sim/win32), whichever the
+// build links.
 Win32Api& PlatformApi();
 
 // Puts another instance in front of the platform's, process-wide, and returns the previous
 // override (null for none). Null removes the override. The instance must outlive its use.
 Win32Api* SetApiOverride(Win32Api* api);
+// The installed override, or null.
+Win32Api* ApiOverride();
+
+// The instance the device client calls: the installed override if there is one, else the
+// platform's own.
+inline Win32Api& Api() {
+  Win32Api* const override = ApiOverride();
+  return override != nullptr ? *override : PlatformApi();
+}
 
 // Serves another instance while the object lives, then restores the previous one.
 class ScopedApiOverride {
