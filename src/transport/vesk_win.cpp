@@ -33,6 +33,23 @@ constexpr DWORD kControlWaitMilliseconds = 20000;
 
 }  // namespace
 
+// How each operation reports its failures, and what running out of time means for it.
+struct VESKWin::OperationStyle {
+  const char* name;           // what the error reports call it
+  const char* timeOutReport;  // null: a time-out is not reported
+  DWORD timeOutError;
+  int32_t timeOutResult;
+  // A message operation that fails in a way that may leave the connection out of step
+  // closes the transport; a control request never does.
+  bool closesOnFailure;
+};
+
+// A read that times out means the firmware had nothing to say: silent, and it closes.
+const VESKWin::OperationStyle VESKWin::kRead = {"ReadFile", nullptr, 0, 0, true};
+const VESKWin::OperationStyle VESKWin::kWrite = {"WriteFile ", "WriteFile timed out", 0, 0, true};
+const VESKWin::OperationStyle VESKWin::kControl = {"I/O control command", "I/O control command",
+                                                   ERROR_TIMEOUT, -1, false};
+
 VESKWin::VESKWin(const ClientGuid& guid, bool isVerbose)
     : VESK(guid, isVerbose), deviceHandle(INVALID_HANDLE_VALUE) {}
 
@@ -160,114 +177,72 @@ void VESKWin::Deinit() {
 
 int32_t VESKWin::ReceiveMessage(uint8_t* buffer, uint32_t length, uint32_t timeout) {
   if (!IsInitialized()) return -1;
-  int32_t result = -1;
-  {
-    Win32Api& api = Api();
-    OverlappedOperation operation(api, &deviceHandle, &spare_);
-    DWORD error = ERROR_SUCCESS;
-    if (!operation.Prepare(length, &error)) {
-      ReportError("ReadFile", Code(error));
-      return -1;
-    }
-    // The read fills the operation's own buffer: if it cannot be settled, the caller's buffer
-    // is free to go all the same.
-    const OverlappedOperation::Outcome outcome = operation.Finish(
-        api.ReadFile(deviceHandle, operation.data(), length, nullptr, operation.record()),
-        ReadWaitMilliseconds(timeout));
-    switch (outcome.end) {
-      case OverlappedOperation::End::kCompleted:
-        if (outcome.count > length) {
-          ReportError("ReadFile", Code(ERROR_INVALID_DATA));
-        } else {
-          if (outcome.count != 0) std::memcpy(buffer, operation.data(), outcome.count);
-          result = static_cast<int32_t>(outcome.count);
-        }
-        break;
-      case OverlappedOperation::End::kTimedOut:
-        result = 0;  // the firmware had nothing to say: silent, and the transport closes
-        break;
-      case OverlappedOperation::End::kFailed:
-      case OverlappedOperation::End::kNotStarted:
-        ReportError("ReadFile", Code(outcome.error));
-        break;
-    }
-  }  // the event closes before the device may
-  if (result == 0 || !IsInitialized()) Deinit();
-  return result;
+  // The read fills the operation's own buffer: if it cannot be settled, the caller's buffer
+  // is free to go all the same.
+  return Perform(kRead, length, nullptr, buffer, ReadWaitMilliseconds(timeout),
+                 [&](uint8_t* data, OVERLAPPED* record) {
+                   return Api().ReadFile(deviceHandle, data, length, nullptr, record);
+                 });
 }
 
 int32_t VESKWin::SendMessage(const uint8_t* buffer, uint32_t length, uint32_t timeout) {
   if (!IsInitialized()) return -1;
-  int32_t result = -1;
-  {
-    Win32Api& api = Api();
-    OverlappedOperation operation(api, &deviceHandle, &spare_);
-    DWORD error = ERROR_SUCCESS;
-    if (!operation.Prepare(length, &error)) {
-      ReportError("WriteFile ", Code(error));
-      return -1;
-    }
-    // A copy the operation owns: the system reads it until the write ends.
-    if (length != 0) std::memcpy(operation.data(), buffer, length);
-    const OverlappedOperation::Outcome outcome = operation.Finish(
-        api.WriteFile(deviceHandle, operation.data(), length, nullptr, operation.record()),
-        timeout);
-    switch (outcome.end) {
-      case OverlappedOperation::End::kCompleted:
-        if (outcome.count > length) {
-          ReportError("WriteFile ", Code(ERROR_INVALID_DATA));
-        } else {
-          result = static_cast<int32_t>(outcome.count);
-        }
-        break;
-      case OverlappedOperation::End::kTimedOut:
-        ReportError("WriteFile timed out", 0);
-        result = 0;
-        break;
-      case OverlappedOperation::End::kFailed:
-      case OverlappedOperation::End::kNotStarted:
-        ReportError("WriteFile ", Code(outcome.error));
-        break;
-    }
-  }  // the event closes before the device may
-  if (result == 0 || !IsInitialized()) Deinit();
-  return result;
+  // A copy the operation owns: the system reads it until the write ends.
+  return Perform(kWrite, length, buffer, nullptr, timeout, [&](uint8_t* data, OVERLAPPED* record) {
+    return Api().WriteFile(deviceHandle, data, length, nullptr, record);
+  });
 }
 
 int32_t VESKWin::IoControl(uint32_t controlCode, const void* input, uint32_t inputLength,
                            void* output, uint32_t outputLength) {
   if (!initialized || !IsInitialized()) return -1;
-  Win32Api& api = Api();
-  OverlappedOperation operation(api, &deviceHandle, &spare_);
-  DWORD error = ERROR_SUCCESS;
-  if (!operation.Prepare(outputLength, &error)) {
-    ReportError("I/O control command", Code(error));
-    return -1;
-  }
   // Buffered requests: the system copies the input at the call and writes the output when
   // the request ends, into the operation's own buffer.
-  const OverlappedOperation::Outcome outcome = operation.Finish(
-      api.DeviceIoControl(deviceHandle, controlCode, const_cast<void*>(input), inputLength,
-                          operation.data(), outputLength, nullptr, operation.record()),
-      kControlWaitMilliseconds);
+  return Perform(kControl, outputLength, nullptr, output, kControlWaitMilliseconds,
+                 [&](uint8_t* data, OVERLAPPED* record) {
+                   return Api().DeviceIoControl(deviceHandle, controlCode, const_cast<void*>(input),
+                                                inputLength, data, outputLength, nullptr, record);
+                 });
+}
+
+template <typename Start>
+int32_t VESKWin::Perform(const OperationStyle& style, uint32_t size, const void* input,
+                         void* output, DWORD waitMilliseconds, Start start) {
   int32_t result = -1;
-  switch (outcome.end) {
-    case OverlappedOperation::End::kCompleted:
-      if (outcome.count > outputLength) {
-        ReportError("I/O control command", Code(ERROR_INVALID_DATA));
-      } else {
-        if (outcome.count != 0) std::memcpy(output, operation.data(), outcome.count);
-        result = static_cast<int32_t>(outcome.count);
-      }
-      break;
-    case OverlappedOperation::End::kTimedOut:
-      ReportError("I/O control command", Code(ERROR_TIMEOUT));
-      break;
-    case OverlappedOperation::End::kFailed:
-    case OverlappedOperation::End::kNotStarted:
-      ReportError("I/O control command", Code(outcome.error));
-      break;
-  }
+  {
+    OverlappedOperation operation(Api(), &deviceHandle, &spare_);
+    DWORD error = ERROR_SUCCESS;
+    if (!operation.Prepare(size, &error)) {
+      ReportError(style.name, Code(error));
+      return -1;
+    }
+    if (input != nullptr && size != 0) std::memcpy(operation.data(), input, size);
+    const OverlappedOperation::Outcome outcome =
+        operation.Finish(start(operation.data(), operation.record()), waitMilliseconds);
+    switch (outcome.end) {
+      case OverlappedOperation::End::kCompleted:
+        if (outcome.count > size) {
+          ReportError(style.name, Code(ERROR_INVALID_DATA));
+        } else {
+          if (output != nullptr && outcome.count != 0) {
+            std::memcpy(output, operation.data(), outcome.count);
+          }
+          result = static_cast<int32_t>(outcome.count);
+        }
+        break;
+      case OverlappedOperation::End::kTimedOut:
+        if (style.timeOutReport != nullptr) {
+          ReportError(style.timeOutReport, Code(style.timeOutError));
+        }
+        result = style.timeOutResult;
+        break;
+      case OverlappedOperation::End::kFailed:
+      case OverlappedOperation::End::kNotStarted:
+        ReportError(style.name, Code(outcome.error));
+        break;
+    }
+  }  // the event closes before the device may
+  if (style.closesOnFailure && (result == 0 || !IsInitialized())) Deinit();
   return result;
 }
 

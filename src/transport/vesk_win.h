@@ -40,6 +40,19 @@ class VESKWin : public VESK {
   // Kept between operations, so that a steady exchange allocates nothing.
   std::unique_ptr<OperationBlock> spare_;
 
+  struct OperationStyle;
+  static const OperationStyle kRead;
+  static const OperationStyle kWrite;
+  static const OperationStyle kControl;
+
+  // One overlapped operation from its buffer to its result: the bytes it transferred, or
+  // what the style says of a time-out, or -1. `start` makes the call on the operation's
+  // buffer of size bytes and its record; input (size bytes) is copied into that buffer first
+  // and what the system wrote there is copied to output, each when not null.
+  template <typename Start>
+  int32_t Perform(const OperationStyle& style, uint32_t size, const void* input, void* output,
+                  win32::DWORD waitMilliseconds, Start start);
+
   // Discovery and open: true with deviceHandle open; false, reported, with it invalid.
   bool OpenDevice();
   // The detail record of one interface (released with LocalFree), or null, reported.
