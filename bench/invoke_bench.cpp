@@ -19,6 +19,8 @@
 #include "protocol/catalogue.h"
 #include "protocol/wire.h"
 #include "sim/device.h"
+#include "sim/profile/load.h"
+#include "sim/profile/process_device.h"
 
 namespace {
 

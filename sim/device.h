@@ -4,8 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <string>
 #include <vector>
 
 namespace vesk::win32 {
@@ -16,23 +14,27 @@ namespace vesk::sim {
 
 using Bytes = std::vector<uint8_t>;
 
-// How the device answers one message written to a connected client.
+// How one message written to a connected client ends: its write, and what the read after it
+// gets. The device's answers, the reply rules' faults and a capture all say it this way.
+enum class Outcome {
+  kReply,         // written whole; the next read completes with the reply
+  kReadTimeout,   // written whole; the next read never completes
+  kReadEmpty,     // written whole; the next read completes with 0 bytes
+  kReadError,     // written whole; the next read cannot be started, and a non-empty reply
+                  // stays queued for the read after it, as the firmware's answer does in a
+                  // driver
+  kWriteTimeout,  // the write never completes
+  kWriteError,    // the write cannot be started
+  kWriteShort,    // one byte fewer is written: the firmware never saw a whole message
+};
+
+inline bool WrittenWhole(Outcome outcome) {
+  return outcome != Outcome::kWriteTimeout && outcome != Outcome::kWriteError &&
+         outcome != Outcome::kWriteShort;
+}
+
 struct Exchange {
-  enum class Write {
-    kComplete,  // all bytes written
-    kShort,     // one byte fewer written
-    kTimeout,   // the write never completes
-    kError,     // the write cannot be started
-  };
-  enum class Read {
-    kReply,    // the next read completes with `reply`
-    kTimeout,  // the next read never completes
-    kEmpty,    // the next read completes with 0 bytes
-    kError,    // the next read cannot be started; a non-empty `reply` stays queued for the
-               // read after it, as the firmware's answer does in a driver
-  };
-  Write write = Write::kComplete;
-  Read read = Read::kTimeout;
+  Outcome outcome = Outcome::kReadTimeout;
   Bytes reply;
 };
 
@@ -56,34 +58,6 @@ class Device {
   // The Win32 calls that fail while this device is served (counted from its loading), or
   // null for none.
   virtual win32::Win32FaultScript* Win32Faults() { return nullptr; }
-};
-
-// Parses a profile. On failure: null, and *error holds "<source>:<line>:<column>: <reason>"
-// (or "<source>: <reason>" when there is no position).
-std::shared_ptr<Device> LoadProfileText(const std::string& text, const std::string& source,
-                                        std::string* error);
-// A profile from a file path, or "builtin:NAME" for one compiled into the library.
-std::shared_ptr<Device> LoadProfile(const std::string& pathOrBuiltin, std::string* error);
-// The names of the built-in profiles ("default" among them).
-std::vector<std::string> BuiltinProfileNames();
-
-// The device this process sees: loaded from VESK_DEVICE_PROFILE at the first call and kept
-// for the life of the process. Null without the variable (no driver on this machine), or
-// when the profile cannot be loaded, which is reported once on standard error.
-std::shared_ptr<Device> ProcessDevice();
-
-// Tests and tools: serves another device (or none) in place of the process device while the
-// object lives.
-class ScopedDevice {
- public:
-  explicit ScopedDevice(std::shared_ptr<Device> device);
-  ~ScopedDevice();
-  ScopedDevice(const ScopedDevice&) = delete;
-  ScopedDevice& operator=(const ScopedDevice&) = delete;
-
- private:
-  std::shared_ptr<Device> previous_;
-  bool hadPrevious_;
 };
 
 }  // namespace vesk::sim

@@ -15,16 +15,4 @@ bool Win32FaultScript::Trip(Call call, DWORD* error, bool* timeout) {
   return false;
 }
 
-bool ScriptedFaultsWin32::Trip(Call call) {
-  failedLast_ = false;
-  timeoutLast_ = false;
-  // GetLastError only reports; counting it would make a script depend on how often the
-  // device client asks.
-  if (call == Call::kGetLastError) return false;
-  Win32FaultScript* script = source_ ? source_() : nullptr;
-  if (script == nullptr) return false;
-  failedLast_ = script->Trip(call, &error_, &timeoutLast_);
-  return failedLast_;
-}
-
 }  // namespace vesk::win32

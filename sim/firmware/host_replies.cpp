@@ -1,9 +1,10 @@
-#include "sim/firmware/model.h"
+#include "sim/firmware/replies.h"
 
 #include "protocol/catalogue.h"
 #include "protocol/host_interface.h"
 #include "protocol/version_mask.h"
 #include "protocol/wire.h"
+#include "sim/text/dotted_decimal.h"
 #include "sim/text/hex.h"
 
 namespace vesk::sim {
@@ -17,49 +18,18 @@ uint32_t Len(const Bytes& b) {
   return static_cast<uint32_t>(b.size());
 }
 
-Identifier IdentifierFromHex(const char* hex) {
-  Bytes bytes;
-  std::string error;
-  ParseHex(hex, &bytes, &error);
-  Identifier id{};
-  for (size_t i = 0; i < id.size() && i < bytes.size(); ++i) id[i] = bytes[i];
-  return id;
-}
-
-Bytes BytesFromHex(const char* hex) {
-  Bytes bytes;
-  std::string error;
-  ParseHex(hex, &bytes, &error);
-  return bytes;
-}
-
-uint32_t Address(const char* text) {
-  uint32_t value = 0;
-  ParseIPv4(text, &value);
-  return value;
-}
-
-std::string VersionText(const FourPartVersion& v, uint32_t parts) {
-  std::string text;
-  for (uint32_t i = 0; i < parts; ++i) {
-    if (i != 0) text += '.';
-    text += std::to_string(v[i]);
-  }
-  return text;
-}
-
 // A host-interface reply of a known total size: the header (the model's interface version,
 // the response code, the body length) and the status; fields follow at absolute offsets.
 class HostReply {
  public:
   HostReply(const FirmwareModel& model, uint32_t requestCode, uint32_t total, uint32_t status)
       : bytes_(total, 0), w_(bytes_.data(), total) {
-    w_.U8(0, model.interfaceVersion[0]);
-    w_.U8(1, model.interfaceVersion[1]);
-    w_.U16(2, 0);
-    w_.U32(4, requestCode | kResponseCodeBit);
-    w_.U32(8, total - kHeaderSize);
-    w_.U32(12, status);
+    w_.U8(kVersionMajorOffset, model.interfaceVersion[0]);
+    w_.U8(kVersionMinorOffset, model.interfaceVersion[1]);
+    w_.U16(kReservedOffset, 0);
+    w_.U32(kCodeOffset, requestCode | kResponseCodeBit);
+    w_.U32(kLengthOffset, total - kHeaderSize);
+    w_.U32(kStatusOffset, status);
   }
   HostReply(const HostReply&) = delete;
   HostReply& operator=(const HostReply&) = delete;
@@ -90,10 +60,11 @@ class HostReply {
 // length and the characters, lists as a 32-bit count and the entries.
 class HostStream {
  public:
-  HostStream(const FirmwareModel& model, uint32_t requestCode) : bytes_(16, 0) {
-    bytes_[0] = model.interfaceVersion[0];
-    bytes_[1] = model.interfaceVersion[1];
-    StoreU32(&bytes_[4], requestCode | kResponseCodeBit);
+  // The status is 0: only a successful reply takes this form.
+  HostStream(const FirmwareModel& model, uint32_t requestCode) : bytes_(kStatusOffset + 4, 0) {
+    bytes_[kVersionMajorOffset] = model.interfaceVersion[0];
+    bytes_[kVersionMinorOffset] = model.interfaceVersion[1];
+    StoreU32(&bytes_[kCodeOffset], requestCode | kResponseCodeBit);
   }
   void U32(uint32_t v) { StoreU32(Grow(4), v); }
   void U16(uint16_t v) { StoreU16(Grow(2), v); }
@@ -107,7 +78,7 @@ class HostStream {
     Raw(reinterpret_cast<const uint8_t*>(text.data()), Len(text));
   }
   Bytes Take() {
-    StoreU32(&bytes_[8], Len(bytes_) - kHeaderSize);
+    StoreU32(&bytes_[kLengthOffset], Len(bytes_) - kHeaderSize);
     return std::move(bytes_);
   }
 
@@ -460,245 +431,41 @@ Bytes Encode(Row row, FirmwareModel& m, const uint8_t* request) {
   return Fixed(m, row);
 }
 
-std::string Hex32(uint32_t v) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text = "0x";
-  for (int shift = 28; shift >= 0; shift -= 4) text.push_back(kDigits[(v >> shift) & 0xF]);
-  return text;
-}
-
-ModelAnswer Silent(std::string reason) {
-  ModelAnswer a;
-  a.reason = std::move(reason);
-  return a;
-}
-
-ModelAnswer Answer(Bytes reply) {
-  ModelAnswer a;
-  a.answered = true;
-  a.reply = std::move(reply);
-  return a;
-}
-
-uint32_t StatusFor(const FirmwareModel& m, uint32_t code) {
-  const auto it = m.statuses.find(code);
-  return it == m.statuses.end() ? 0 : it->second;
-}
-
 }  // namespace
-
-FirmwareModel DefaultFirmwareModel() {
-  FirmwareModel m;
-  m.version = {6, 0, 3, 1120};
-  m.fwuLayout = 52;
-  m.fwuSku = 8;
-  m.fwuSbxVersion = 3;
-  m.fwuNbxVersion = 1;
-  m.fwuVendor = 0;
-  m.fwuLastUpdateStatus = 0;
-  m.fwuHwSku = 2;
-  m.fwuEnabledUpdateInterfaces = 7;
-  m.fwuExtraWord = 0;
-
-  m.interfaceVersion[0] = 1;
-  m.interfaceVersion[1] = 1;
-  m.biosVersion = "VSKB.1.02.0047.2009.0317";
-  m.accountUser = "vesk-local";
-  m.accountPassword = "Vk7#pQ2!mZ9x";
-  StateBlock state;
-  state.identifier = IdentifierFromHex("00000000000000000000000000000001");
-  state.data = {1, 3, 1, 1, 0};
-  m.orvState.push_back(state);
-
-  m.provisioningMode = 1;
-  m.legacyMode = 0;
-  m.provisioningState = 2;
-  m.provisioningTlsMode = 2;
-  m.ztcEnabled = 1;
-  m.pid = "ABCD1234";
-  m.pkiFqdnSuffix = "corp.example.com";
-
-  m.dhcpMode = 2;
-  m.localAddress = Address("192.168.0.20");
-  m.subnetMask = Address("255.255.255.0");
-  m.defaultGateway = Address("192.168.0.1");
-  m.primaryDns = Address("192.168.0.2");
-  m.secondaryDns = Address("192.168.0.3");
-  m.domainName = "corp.example.com";
-
-  m.configServerAddress = "192.168.0.10";
-  m.configServerPort = 8443;
-  m.configServerFqdn = "provisioning.corp.example.com";
-
-  m.networkState = 1;
-  m.solEnabled = 1;
-  m.iderEnabled = 1;
-  m.endOfPost = 2;
-
-  m.auditTlsMode = 0;
-  m.auditSecureDns = 1;
-  m.auditHostInitiated = 0;
-  m.auditHashType = 2;
-  m.auditHash = BytesFromHex("7c1e5a93d20b4f66a8e3c15b9d0f2e47b6a1c8d3e59f04b27a6c3e18d5f09b42");
-  m.auditCaSerials = BytesFromHex(
-      "0a1b2c3d4e5f60718293a4b5c6d7e8f9"
-      "1122334455667788990011223344556e"
-      "00000000000000000000000000000000");
-  m.auditAdditionalCaSerials = 0;
-  m.auditOemDefault = 0;
-  m.auditTimeValid = 1;
-  m.auditServerAddress = "192.168.0.10";
-  m.auditTlsStartTime = {2009, 3, 2, 17, 9, 5, 7};
-  m.auditServerFqdn = "provisioning.corp.example.com";
-
-  m.networkConnectionStatus = 0;
-  m.remoteAccessStatus = 2;
-  m.remoteAccessTrigger = 2;
-  m.mpsHostname = "mps.corp.example.com";
-
-  m.certificateHashes = {
-      {1, 1, 1, 1, BytesFromHex("3e2a9c71d04b58f6a1e7c39d5b0f8a2c6d4e1f93"), "Example Root CA 1"},
-      {2, 1, 1, 2, BytesFromHex("a4c6e8f0123456789abcdef0fedcba98765432100f1e2d3c4b5a69788796a5b4"),
-       "Example Global Root G2"},
-      {5, 0, 0, 0, BytesFromHex("5f0e1d2c3b4a59687766554433221100"), "Example Legacy CA"},
-  };
-
-  m.enablerIdentifier = IdentifierFromHex("5a3c9e1047b24d8e9f61c0d2b3a49587");
-  m.enablerDescription = "Remote service enabler";
-  m.supportChannelIdentifier = 1;
-  m.supportChannelDescription = "Service desk";
-  m.serviceTypes = {{1, "Basic support"}, {2, "Proactive support"}};
-  m.hostIdentifier = IdentifierFromHex("c0ffee0012344a5b8c6d7e8f90a1b2c3");
-  m.authCode = "A1B2-C3D4-E5F6";
-  ContractInfo contract;
-  contract.identifier = "CTR-2009-0001";
-  contract.serviceType = 2;
-  contract.providerIdentifier = IdentifierFromHex("0d1e2f3a4b5c4d6e8f70a1b2c3d4e5f6");
-  contract.displayName = "Example Service Provider";
-  contract.phoneNumber = "+1 555 0100";
-  contract.alternateContact = "support@example.com";
-  contract.policies = {{0, 300, {}}, {2, 600, {0x01, 0x02, 0x03, 0x04}}};
-  contract.status = 1;
-  contract.statusReason = "Active";
-  contract.hourOfDay = 9;
-  contract.minuteOfHour = 30;
-  contract.durationLimit = 60;
-  m.contracts.push_back(contract);
-  m.selectedProvider.serviceType = 2;
-  m.selectedProvider.identifier = contract.providerIdentifier;
-  m.selectedProvider.displayName = contract.displayName;
-  m.selectedProvider.phoneNumber = contract.phoneNumber;
-  m.selectedProvider.alternateContact = contract.alternateContact;
-  return m;
-}
-
-std::vector<CodeVersionEntry> EffectiveCodeVersions(const FirmwareModel& m) {
-  if (m.codeVersionsGiven) return m.codeVersions;
-  const std::string full = VersionText(m.version, 4);
-  return {
-      {"ORV", full},
-      {"ORVApps", full},
-      {"Flash", full},
-      {"Network", full},
-      {"Build", std::to_string(m.version[3])},
-      {"Recovery", full},
-  };
-}
 
 ModelAnswer AnswerHostInterface(FirmwareModel& m, const uint8_t* request, uint32_t length) {
   if (request == nullptr || length < kHeaderSize) {
-    return Silent("request of " + std::to_string(length) + " bytes has no whole header");
+    return ModelAnswer::Silent("request of " + std::to_string(length) +
+                               " bytes has no whole header");
   }
   WireReader r(request, length);
-  const uint32_t code = r.U32(4);
-  if (r.U32(8) != length - kHeaderSize) {
-    return Silent("header length " + std::to_string(r.U32(8)) + " disagrees with " +
-                  std::to_string(length - kHeaderSize) + " body bytes");
+  const uint32_t code = r.U32(kCodeOffset);
+  if (r.U32(kLengthOffset) != length - kHeaderSize) {
+    return ModelAnswer::Silent("header length " + std::to_string(r.U32(kLengthOffset)) +
+                               " disagrees with " + std::to_string(length - kHeaderSize) +
+                               " body bytes");
   }
-  if (r.U16(2) != 0) return Silent("reserved header field is not 0");
+  if (r.U16(kReservedOffset) != 0) return ModelAnswer::Silent("reserved header field is not 0");
   Row row{};
   if (!FindRow(code, &row) || row == Row::FwuGetVersion) {
-    return Silent("unknown command code " + Hex32(code));
+    return ModelAnswer::Silent("unknown command code " + CodeText(code));
   }
   const CatalogueEntry* entry = &CatalogueRow(row);
   const uint32_t versionBit =
       VersionToMask(static_cast<uint8_t>(m.version[0]), static_cast<uint8_t>(m.version[1]));
   // A major version without a bit of its own offers everything: nothing says otherwise.
   if (versionBit != 0 && (entry->versionMask & versionBit) == 0) {
-    return Silent(std::string(entry->name) + " is not offered by firmware " +
-                  VersionText(m.version, 2));
+    return ModelAnswer::Silent(std::string(entry->name) + " is not offered by firmware " +
+                               VersionText(m.version, 2));
   }
   if (length != entry->requestLength) {
-    return Silent(std::string(entry->name) + " needs a request of " +
-                  std::to_string(entry->requestLength) + " bytes, not " + std::to_string(length));
+    return ModelAnswer::Silent(std::string(entry->name) + " needs a request of " +
+                               std::to_string(entry->requestLength) + " bytes, not " +
+                               std::to_string(length));
   }
-  const uint32_t status = StatusFor(m, code);
-  if (status != 0) return Answer(ErrorReply(m, row, status));
-  return Answer(Encode(row, m, request));
-}
-
-ModelAnswer AnswerFirmwareUpdate(const FirmwareModel& m, const uint8_t* request, uint32_t length) {
-  if (request == nullptr || length != 4 || LoadU32(request) != 0) {
-    return Silent("not a version query (a 4-byte word 0)");
-  }
-  const uint32_t status = StatusFor(m, CatalogueRow(Row::FwuGetVersion).code);
-  const bool ok = status == 0;
-  const FourPartVersion& fw = m.fwVersionGiven ? m.fwVersion : m.version;
-  const uint32_t sku = ok ? m.fwuSku : 0;
-  const uint32_t sbx = ok ? m.fwuSbxVersion : 0;
-  const uint32_t nbx = ok ? m.fwuNbxVersion : 0;
-  const uint32_t vendor = ok ? m.fwuVendor : 0;
-  const uint32_t last = ok ? m.fwuLastUpdateStatus : 0;
-  const uint32_t hwSku = ok ? m.fwuHwSku : 0;
-  const uint16_t interfaces = ok ? m.fwuEnabledUpdateInterfaces : 0;
-  const uint16_t extra = ok ? m.fwuExtraWord : 0;
-
-  Bytes reply(m.fwuLayout, 0);
-  WireWriter w(reply.data(), m.fwuLayout);
-  auto versions = [&](uint32_t at) {
-    for (uint32_t i = 0; i < 4; ++i) {
-      w.U16(at + 2 * i, ok ? m.version[i] : 0);
-      w.U16(at + 8 + 2 * i, ok ? fw[i] : 0);
-    }
-  };
-  if (m.fwuLayout == 47) {
-    // The oldest layout: a one-byte lead, no hardware SKU, the update result last.
-    w.U8(0, 1);
-    w.U32(1, status);
-    w.U32(5, sku);
-    w.U32(9, sbx);
-    w.U32(13, nbx);
-    w.U32(17, vendor);
-    versions(21);
-    w.U16(37, interfaces);
-    w.U32(39, last);
-    w.U16(43, extra);
-  } else if (m.fwuLayout == 48) {
-    // No NBX component.
-    w.U32(0, 1);
-    w.U32(4, status);
-    w.U32(8, sku);
-    w.U32(12, sbx);
-    w.U32(16, vendor);
-    w.U32(20, last);
-    w.U32(24, hwSku);
-    versions(28);
-    w.U16(44, interfaces);
-    w.U16(46, extra);
-  } else {
-    w.U32(0, 1);
-    w.U32(4, status);
-    w.U32(8, sku);
-    w.U32(12, sbx);
-    w.U32(16, nbx);
-    w.U32(20, vendor);
-    w.U32(24, last);
-    w.U32(28, hwSku);
-    versions(32);
-    w.U16(48, interfaces);
-    w.U16(50, extra);
-  }
-  return Answer(std::move(reply));
+  const uint32_t status = FirmwareStatus(m, code);
+  if (status != 0) return ModelAnswer::With(ErrorReply(m, row, status));
+  return ModelAnswer::With(Encode(row, m, request));
 }
 
 }  // namespace vesk::sim

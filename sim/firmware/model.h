@@ -169,21 +169,11 @@ FirmwareModel DefaultFirmwareModel();
 // "ORVApps" and four more that follow the model's version.
 std::vector<CodeVersionEntry> EffectiveCodeVersions(const FirmwareModel& model);
 
-// What the firmware does with one request.
-struct ModelAnswer {
-  bool answered = false;  // false: the firmware stays silent and the read never completes
-  Bytes reply;
-  std::string reason;  // why it stayed silent, for the request log
-};
+// The status the model gives a command, by its catalogue code: 0 unless the profile set
+// another.
+uint32_t FirmwareStatus(const FirmwareModel& model, uint32_t code);
 
-// The status the model sets for a request it understands but cannot serve: an unknown
-// certificate hash handle or state data identifier.
-constexpr uint32_t kInvalidParameterStatus = 12;
-
-// Answers one request to the host-interface client. Actions change the model.
-ModelAnswer AnswerHostInterface(FirmwareModel& model, const uint8_t* request, uint32_t length);
-// Answers one request to the firmware-update client.
-ModelAnswer AnswerFirmwareUpdate(const FirmwareModel& model, const uint8_t* request,
-                                 uint32_t length);
+// The first parts of a version, dotted ("6.0" for two, "6.0.3.1120" for four).
+std::string VersionText(const FourPartVersion& version, uint32_t parts);
 
 }  // namespace vesk::sim

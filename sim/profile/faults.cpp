@@ -2,36 +2,43 @@
 
 namespace vesk::sim {
 
-const char* FaultName(Fault fault) {
-  switch (fault) {
-    case Fault::kTimeout:
-      return "timeout";
-    case Fault::kEmptyRead:
-      return "empty_read";
-    case Fault::kReadError:
-      return "read_error";
-    case Fault::kWriteTimeout:
-      return "write_timeout";
-    case Fault::kWriteError:
-      return "write_error";
-    case Fault::kShortWrite:
-      return "short_write";
-    case Fault::kNone:
-      break;
+namespace {
+
+const struct {
+  Outcome outcome;
+  const char* name;
+} kFaults[] = {
+    {Outcome::kReadTimeout, "timeout"},    {Outcome::kReadEmpty, "empty_read"},
+    {Outcome::kReadError, "read_error"},   {Outcome::kWriteTimeout, "write_timeout"},
+    {Outcome::kWriteError, "write_error"}, {Outcome::kWriteShort, "short_write"},
+};
+
+}  // namespace
+
+const char* FaultName(Outcome outcome) {
+  for (const auto& f : kFaults) {
+    if (f.outcome == outcome) return f.name;
   }
   return "";
 }
 
-bool FaultFromName(const std::string& name, Fault* fault) {
-  const Fault all[] = {Fault::kTimeout,      Fault::kEmptyRead,  Fault::kReadError,
-                       Fault::kWriteTimeout, Fault::kWriteError, Fault::kShortWrite};
-  for (Fault f : all) {
-    if (name == FaultName(f)) {
-      *fault = f;
+bool FaultFromName(const std::string& name, Outcome* outcome) {
+  for (const auto& f : kFaults) {
+    if (name == f.name) {
+      *outcome = f.outcome;
       return true;
     }
   }
   return false;
+}
+
+std::string FaultNames() {
+  std::string names;
+  for (const auto& f : kFaults) {
+    if (!names.empty()) names += ", ";
+    names += f.name;
+  }
+  return names;
 }
 
 }  // namespace vesk::sim

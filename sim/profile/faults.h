@@ -1,23 +1,19 @@
-// The faults a reply rule can play instead of answering.
+// The profile's names of the faults a reply rule can play instead of answering: every
+// outcome but a reply.
 #pragma once
 
 #include <string>
 
+#include "sim/device.h"
+
 namespace vesk::sim {
 
-enum class Fault {
-  kNone,
-  kTimeout,       // the read never completes
-  kEmptyRead,     // the read completes with 0 bytes
-  kReadError,     // the read cannot be started
-  kWriteTimeout,  // the write never completes
-  kWriteError,    // the write cannot be started
-  kShortWrite,    // one byte fewer is written
-};
-
-// The profile's name of a fault ("timeout", "empty_read", ...); "" for kNone.
-const char* FaultName(Fault fault);
+// "timeout", "empty_read", "read_error", "write_timeout", "write_error", "short_write";
+// "" for a reply, which is no fault.
+const char* FaultName(Outcome outcome);
 // False for a name that is no fault.
-bool FaultFromName(const std::string& name, Fault* fault);
+bool FaultFromName(const std::string& name, Outcome* outcome);
+// The names, comma-separated, for a message that lists them.
+std::string FaultNames();
 
 }  // namespace vesk::sim

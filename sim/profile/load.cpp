@@ -1,13 +1,13 @@
-#include "sim/device.h"
+#include "sim/profile/load.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "sim/profile/builtin_profiles.h"
 #include "sim/profile/profile.h"
+#include "sim/profile/profile_device.h"
 
 namespace vesk::sim {
 
@@ -45,20 +45,6 @@ bool ReadFile(const std::string& path, std::string* text, std::string* error) {
   std::fclose(f);
   if (ok) *text = std::move(data);
   return ok;
-}
-
-// The process device and the stack of ScopedDevice overrides over it.
-struct ProcessState {
-  bool loaded = false;
-  std::shared_ptr<Device> fromEnvironment;
-  bool overridden = false;
-  std::shared_ptr<Device> override;
-};
-
-ProcessState& State() {
-  // Never destroyed: the exports may still run from a host's atexit handler.
-  static ProcessState& state = *new ProcessState;
-  return state;
 }
 
 }  // namespace
@@ -109,37 +95,6 @@ std::vector<std::string> BuiltinProfileNames() {
   std::vector<std::string> names;
   for (const BuiltinProfile& p : BuiltinProfiles()) names.emplace_back(p.name);
   return names;
-}
-
-std::shared_ptr<Device> ProcessDevice() {
-  ProcessState& s = State();
-  if (s.overridden) return s.override;
-  if (s.loaded) return s.fromEnvironment;
-  s.loaded = true;
-  const char* name = std::getenv("VESK_DEVICE_PROFILE");
-  if (name == nullptr || *name == '\0') return nullptr;
-  try {
-    std::string error;
-    s.fromEnvironment = LoadProfile(name, &error);
-    if (s.fromEnvironment == nullptr) {
-      std::fprintf(stderr, "VESK_DEVICE_PROFILE: %s\n", error.c_str());
-      std::fflush(stderr);
-    }
-  } catch (...) {
-    std::fprintf(stderr, "VESK_DEVICE_PROFILE: %s: out of memory\n", name);
-  }
-  return s.fromEnvironment;
-}
-
-ScopedDevice::ScopedDevice(std::shared_ptr<Device> device)
-    : previous_(State().override), hadPrevious_(State().overridden) {
-  State().override = std::move(device);
-  State().overridden = true;
-}
-
-ScopedDevice::~ScopedDevice() {
-  State().override = std::move(previous_);
-  State().overridden = hadPrevious_;
 }
 
 }  // namespace vesk::sim

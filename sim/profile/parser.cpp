@@ -1,14 +1,17 @@
 // Reading a profile: JSON syntax from the parser, with its line and column; every key,
 // type and limit checked here, with the key path of the offending value.
 #include <algorithm>
-#include <initializer_list>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "protocol/catalogue.h"
-#include "sim/profile/profile.h"
-#include "sim/text/hex.h"
 #include "protocol/client_guids.h"
+#include "sim/profile/faults.h"
+#include "sim/profile/profile.h"
+#include "sim/text/dotted_decimal.h"
+#include "sim/text/guid_text.h"
+#include "sim/text/hex.h"
 
 namespace vesk::sim {
 
@@ -33,26 +36,51 @@ std::string Index(const std::string& path, size_t i) {
   throw ParseFailure{path, reason};
 }
 
-// An object's view that knows its key path and refuses keys it was not told of.
+uint64_t UnsignedValue(const json& v, const std::string& path, uint64_t max) {
+  if (!v.is_number_unsigned() || v.get<uint64_t>() > max) {
+    Fail(path, "expected an integer from 0 to " + std::to_string(max));
+  }
+  return v.get<uint64_t>();
+}
+
+Bytes HexValue(const json& v, const std::string& path, uint32_t maxBytes) {
+  if (!v.is_string()) Fail(path, "expected hex bytes as a text");
+  Bytes bytes;
+  std::string error;
+  if (!ParseHex(v.get_ref<const std::string&>(), HexSyntax::kProfile, &bytes, &error)) {
+    Fail(path, error);
+  }
+  if (bytes.size() > maxBytes) {
+    Fail(path,
+         std::to_string(bytes.size()) + " bytes; at most " + std::to_string(maxBytes) + " fit");
+  }
+  return bytes;
+}
+
+// An object's view that knows its key path and which keys were asked for: each key is
+// named once, by the read that takes it, and ReadObject refuses whatever no read asked for.
 class Obj {
  public:
-  Obj(const json& value, std::string path, std::initializer_list<const char*> keys)
-      : value_(value), path_(std::move(path)) {
+  Obj(const json& value, std::string path) : value_(value), path_(std::move(path)) {
     if (!value_.is_object()) Fail(path_, "expected an object");
-    for (auto it = value_.begin(); it != value_.end(); ++it) {
-      bool known = false;
-      for (const char* k : keys) known = known || it.key() == k;
-      if (!known) Fail(Join(path_, it.key()), "unknown key");
-    }
   }
 
   const json* Get(const char* key) const {
+    asked_.insert(key);
     const auto it = value_.find(key);
     return it == value_.end() ? nullptr : &*it;
   }
   std::string Path(const char* key) const { return Join(path_, key); }
   const std::string& path() const { return path_; }
 
+  // Fails on the first key, in the parser's order, that no read asked for.
+  void RefuseUnasked() const {
+    for (auto it = value_.begin(); it != value_.end(); ++it) {
+      if (asked_.count(it.key()) == 0) Fail(Join(path_, it.key()), "unknown key");
+    }
+  }
+
+  // The reads below give false, and leave *out alone, for a key that is not there.
   bool Bool(const char* key, bool* out) const {
     const json* v = Get(key);
     if (v == nullptr) return false;
@@ -114,11 +142,11 @@ class Obj {
     }
     Bytes bytes;
     std::string error;
-    if (!ParseHex(digits, &bytes, &error)) Fail(Path(key), error);
+    if (!ParseHex(digits, HexSyntax::kProfile, &bytes, &error)) Fail(Path(key), error);
     if (bytes.size() != 16) {
       Fail(Path(key), "expected 16 bytes as hex, not " + std::to_string(bytes.size()));
     }
-    for (size_t i = 0; i < 16; ++i) (*out)[i] = bytes[i];
+    std::copy(bytes.begin(), bytes.end(), out->begin());
     return true;
   }
 
@@ -134,9 +162,12 @@ class Obj {
   bool Version(const char* key, FourPartVersion* out) const {
     const json* v = Get(key);
     if (v == nullptr) return false;
-    if (!v->is_string() || !ParseVersion(v->get_ref<const std::string&>(), out)) {
+    uint32_t parts[4];
+    if (!v->is_string() ||
+        !ParseDottedDecimal(v->get_ref<const std::string&>(), 4, 0xFFFF, parts)) {
       Fail(Path(key), "expected major.minor.hotfix.build, each from 0 to 65535");
     }
+    for (size_t i = 0; i < 4; ++i) (*out)[i] = static_cast<uint16_t>(parts[i]);
     return true;
   }
 
@@ -151,52 +182,42 @@ class Obj {
     return v;
   }
 
-  static uint64_t UnsignedValue(const json& v, const std::string& path, uint64_t max) {
-    if (!v.is_number_unsigned() || v.get<uint64_t>() > max) {
-      Fail(path, "expected an integer from 0 to " + std::to_string(max));
-    }
-    return v.get<uint64_t>();
-  }
-
-  static Bytes HexValue(const json& v, const std::string& path, uint32_t maxBytes) {
-    if (!v.is_string()) Fail(path, "expected hex bytes as a text");
-    Bytes bytes;
-    std::string error;
-    if (!ParseHex(v.get_ref<const std::string&>(), &bytes, &error)) Fail(path, error);
-    if (bytes.size() > maxBytes) {
-      Fail(path,
-           std::to_string(bytes.size()) + " bytes; at most " + std::to_string(maxBytes) + " fit");
-    }
-    return bytes;
-  }
-
-  static bool ParseVersion(const std::string& text, FourPartVersion* out) {
-    FourPartVersion v{};
-    size_t part = 0;
-    uint32_t value = 0;
-    uint32_t digits = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
-      const char c = i < text.size() ? text[i] : '.';
-      if (c >= '0' && c <= '9') {
-        value = value * 10 + static_cast<uint32_t>(c - '0');
-        if (++digits > 5 || value > 0xFFFF) return false;
-      } else if (c == '.' && digits != 0 && part < 4) {
-        v[part++] = static_cast<uint16_t>(value);
-        value = 0;
-        digits = 0;
-      } else {
-        return false;
-      }
-    }
-    if (part != 4) return false;
-    *out = v;
-    return true;
-  }
+  // A nested object, read by read(const Obj&).
+  template <typename Reader>
+  bool Object(const char* key, Reader read) const;
+  // A list of at most maxCount objects, each read by read(const Obj&). False when absent.
+  template <typename Reader>
+  bool Objects(const char* key, size_t maxCount, Reader read) const;
 
  private:
   const json& value_;
   std::string path_;
+  mutable std::set<std::string> asked_;
 };
+
+// Reads an object with the reader, then refuses any key the reader did not ask for.
+template <typename Reader>
+void ReadObject(const json& value, const std::string& path, Reader read) {
+  const Obj o(value, path);
+  read(o);
+  o.RefuseUnasked();
+}
+
+template <typename Reader>
+bool Obj::Object(const char* key, Reader read) const {
+  const json* v = Get(key);
+  if (v == nullptr) return false;
+  ReadObject(*v, Path(key), read);
+  return true;
+}
+
+template <typename Reader>
+bool Obj::Objects(const char* key, size_t maxCount, Reader read) const {
+  const json* list = Array(key, maxCount);
+  if (list == nullptr) return false;
+  for (size_t i = 0; i < list->size(); ++i) ReadObject((*list)[i], Index(Path(key), i), read);
+  return true;
+}
 
 constexpr uint32_t kLongText = 256;  // the host interface's length-prefixed texts
 constexpr uint32_t kAddressText = 46;
@@ -258,21 +279,13 @@ void ReadAudit(const Obj& o, FirmwareModel* m) {
   o.Flag("oem_default", &m->auditOemDefault);
   o.Flag("time_valid", &m->auditTimeValid);
   o.Text("server_address", kAddressText, &m->auditServerAddress);
-  if (const json* t = o.Get("tls_start_time")) {
-    ReadTime(Obj(*t, o.Path("tls_start_time"),
-                 {"year", "month", "day_of_week", "day", "hour", "minute", "second"}),
-             &m->auditTlsStartTime);
-  }
+  o.Object("tls_start_time", [&](const Obj& t) { ReadTime(t, &m->auditTlsStartTime); });
   o.Text("server_fqdn", kLongText, &m->auditServerFqdn);
 }
 
 void ReadCertificateHashes(const Obj& o, FirmwareModel* m) {
-  const json* list = o.Array("certificate_hashes", 32);
-  if (list == nullptr) return;
-  m->certificateHashes.clear();
-  for (size_t i = 0; i < list->size(); ++i) {
-    const Obj e((*list)[i], Index(o.Path("certificate_hashes"), i),
-                {"handle", "default", "active", "algorithm", "hash", "name"});
+  std::vector<CertificateHashEntry> entries;
+  const bool given = o.Objects("certificate_hashes", 32, [&](const Obj& e) {
     CertificateHashEntry entry;
     e.Unsigned("handle", &entry.handle);
     e.Flag("default", &entry.isDefault);
@@ -280,13 +293,14 @@ void ReadCertificateHashes(const Obj& o, FirmwareModel* m) {
     e.Unsigned("algorithm", &entry.algorithm);
     e.Hex("hash", 64, &entry.hash);
     e.Text("name", kLongText, &entry.name);
-    for (const CertificateHashEntry& other : m->certificateHashes) {
+    for (const CertificateHashEntry& other : entries) {
       if (other.handle == entry.handle) {
         Fail(e.Path("handle"), "handle " + std::to_string(entry.handle) + " is listed twice");
       }
     }
-    m->certificateHashes.push_back(entry);
-  }
+    entries.push_back(entry);
+  });
+  if (given) m->certificateHashes = std::move(entries);
 }
 
 void ReadProvider(const Obj& o, ServiceProviderInfo* p) {
@@ -304,26 +318,20 @@ void ReadContract(const Obj& o, ContractInfo* c) {
   o.Text("display_name", kLongText, &c->displayName);
   o.Text("phone_number", kLongText, &c->phoneNumber);
   o.Text("alternate_contact", kLongText, &c->alternateContact);
-  if (const json* list = o.Array("policies", 3)) {
-    for (size_t i = 0; i < list->size(); ++i) {
-      const Obj p((*list)[i], Index(o.Path("policies"), i),
-                  {"type", "idle_timeout", "extended_data"});
-      PolicyInfo policy;
-      p.Unsigned("type", &policy.type);
-      p.Unsigned("idle_timeout", &policy.idleTimeout);
-      p.Hex("extended_data", 32, &policy.extendedData);
-      c->policies.push_back(policy);
-    }
-  }
+  o.Objects("policies", 3, [&](const Obj& p) {
+    PolicyInfo policy;
+    p.Unsigned("type", &policy.type);
+    p.Unsigned("idle_timeout", &policy.idleTimeout);
+    p.Hex("extended_data", 32, &policy.extendedData);
+    c->policies.push_back(policy);
+  });
   o.Unsigned("status", &c->status);
   o.Text("status_reason", kLongText, &c->statusReason);
-  if (const json* v = o.Get("proactive_policy")) {
-    const Obj p(*v, o.Path("proactive_policy"),
-                {"hour_of_day", "minute_of_hour", "duration_limit"});
+  o.Object("proactive_policy", [&](const Obj& p) {
     p.Unsigned("hour_of_day", &c->hourOfDay);
     p.Unsigned("minute_of_hour", &c->minuteOfHour);
     p.Unsigned("duration_limit", &c->durationLimit);
-  }
+  });
 }
 
 void ReadConnectivity(const Obj& o, FirmwareModel* m) {
@@ -331,54 +339,25 @@ void ReadConnectivity(const Obj& o, FirmwareModel* m) {
   o.Text("enabler_description", kLongText, &m->enablerDescription);
   o.Unsigned("support_channel_identifier", &m->supportChannelIdentifier);
   o.Text("support_channel_description", kLongText, &m->supportChannelDescription);
-  if (const json* list = o.Array("service_types", 3)) {
-    m->serviceTypes.clear();
-    for (size_t i = 0; i < list->size(); ++i) {
-      const Obj t((*list)[i], Index(o.Path("service_types"), i), {"identifier", "description"});
-      ServiceTypeInfo type;
-      t.Unsigned("identifier", &type.identifier);
-      t.Text("description", kLongText, &type.description);
-      m->serviceTypes.push_back(type);
-    }
+  std::vector<ServiceTypeInfo> types;
+  if (o.Objects("service_types", 3, [&](const Obj& t) {
+        ServiceTypeInfo type;
+        t.Unsigned("identifier", &type.identifier);
+        t.Text("description", kLongText, &type.description);
+        types.push_back(type);
+      })) {
+    m->serviceTypes = std::move(types);
   }
   o.Id("host_identifier", &m->hostIdentifier);
   o.Text("auth_code", kLongText, &m->authCode);
-  if (const json* list = o.Array("contracts", 1)) {
-    m->contracts.clear();
-    for (size_t i = 0; i < list->size(); ++i) {
-      ContractInfo contract;
-      ReadContract(
-          Obj((*list)[i], Index(o.Path("contracts"), i),
-              {"identifier", "service_type", "provider_identifier", "display_name", "phone_number",
-               "alternate_contact", "policies", "status", "status_reason", "proactive_policy"}),
-          &contract);
-      m->contracts.push_back(contract);
-    }
+  std::vector<ContractInfo> contracts;
+  if (o.Objects("contracts", 1, [&](const Obj& c) {
+        ContractInfo contract;
+        ReadContract(c, &contract);
+        contracts.push_back(contract);
+      })) {
+    m->contracts = std::move(contracts);
   }
-}
-
-// "0x" and one to eight hex digits.
-bool ParseCode(const std::string& text, uint32_t* code) {
-  if (text.size() < 3 || text.size() > 10 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) {
-    return false;
-  }
-  uint32_t value = 0;
-  for (size_t i = 2; i < text.size(); ++i) {
-    const char c = text[i];
-    uint32_t digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<uint32_t>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      digit = static_cast<uint32_t>(c - 'a' + 10);
-    } else if (c >= 'A' && c <= 'F') {
-      digit = static_cast<uint32_t>(c - 'A' + 10);
-    } else {
-      return false;
-    }
-    value = (value << 4) | digit;
-  }
-  *code = value;
-  return true;
 }
 
 void ReadStatuses(const Obj& o, ClientKind kind, FirmwareModel* m) {
@@ -392,7 +371,8 @@ void ReadStatuses(const Obj& o, ClientKind kind, FirmwareModel* m) {
     const std::string& key = it.key();
     const CatalogueEntry* entry = nullptr;
     uint32_t code = 0;
-    if (ParseCode(key, &code)) entry = FindCatalogueEntry(code);
+    const bool hex = key.size() > 2 && key[0] == '0' && (key[1] == 'x' || key[1] == 'X');
+    if (hex && ParseCode(key, &code)) entry = FindCatalogueEntry(code);
     const bool wanted =
         entry != nullptr && ((kind == ClientKind::kFirmwareUpdate) == (entry->code == fwuCode));
     if (!wanted) {
@@ -400,123 +380,86 @@ void ReadStatuses(const Obj& o, ClientKind kind, FirmwareModel* m) {
                         ? "expected the version query's code 0x10000000"
                         : "expected a host-interface command code such as 0x0400001A");
     }
-    m->statuses[entry->code] = static_cast<uint32_t>(Obj::UnsignedValue(*it, keyPath, 0xFFFFFFFFu));
+    m->statuses[entry->code] = static_cast<uint32_t>(UnsignedValue(*it, keyPath, 0xFFFFFFFFu));
   }
+}
+
+// A list of numbers into bytes, each at most max.
+template <typename T>
+void ReadNumbers(const json& list, const std::string& path, size_t count, uint64_t max, T* out) {
+  for (size_t i = 0; i < count; ++i)
+    out[i] = static_cast<T>(UnsignedValue(list[i], Index(path, i), max));
 }
 
 void ReadModel(const Obj& o, ClientKind kind, FirmwareModel* m) {
   o.Version("version", &m->version);
   m->fwVersionGiven = o.Version("fw_version", &m->fwVersion) || m->fwVersionGiven;
-  if (const json* v = o.Get("fwu")) {
-    ReadFwu(Obj(*v, o.Path("fwu"),
-                {"layout", "sku", "sbx_version", "nbx_version", "vendor", "last_update_status",
-                 "hw_sku", "enabled_update_interfaces", "extra_word"}),
-            m);
-  }
+  o.Object("fwu", [&](const Obj& f) { ReadFwu(f, m); });
   if (const json* v = o.Get("interface_version")) {
     if (!v->is_array() || v->size() != 2) {
       Fail(o.Path("interface_version"), "expected [major, minor]");
     }
-    for (size_t i = 0; i < 2; ++i) {
-      m->interfaceVersion[i] = static_cast<uint8_t>(
-          Obj::UnsignedValue((*v)[i], Index(o.Path("interface_version"), i), 0xFF));
-    }
+    ReadNumbers(*v, o.Path("interface_version"), 2, 0xFF, m->interfaceVersion);
   }
   // 65 bytes on the wire, but the last one always ends the text.
   o.Text("bios_version", 64, &m->biosVersion);
-  if (const json* list = o.Array("code_versions", 10)) {
-    m->codeVersions.clear();
+  std::vector<CodeVersionEntry> versions;
+  if (o.Objects("code_versions", 10, [&](const Obj& e) {
+        CodeVersionEntry entry;
+        e.Text("name", 20, &entry.name);
+        e.Text("version", 20, &entry.version);
+        versions.push_back(entry);
+      })) {
+    m->codeVersions = std::move(versions);
     m->codeVersionsGiven = true;
-    for (size_t i = 0; i < list->size(); ++i) {
-      const Obj e((*list)[i], Index(o.Path("code_versions"), i), {"name", "version"});
-      CodeVersionEntry entry;
-      e.Text("name", 20, &entry.name);
-      e.Text("version", 20, &entry.version);
-      m->codeVersions.push_back(entry);
-    }
   }
-  if (const json* v = o.Get("account")) {
-    const Obj a(*v, o.Path("account"), {"user", "password"});
+  o.Object("account", [&](const Obj& a) {
     // 33-byte fields that must keep a terminating zero.
     a.Text("user", 32, &m->accountUser);
     a.Text("password", 32, &m->accountPassword);
-  }
-  if (const json* list = o.Array("orv_state", 64)) {
-    m->orvState.clear();
-    for (size_t i = 0; i < list->size(); ++i) {
-      const Obj e((*list)[i], Index(o.Path("orv_state"), i), {"identifier", "data"});
-      StateBlock block;
-      e.Id("identifier", &block.identifier);
-      if (const json* data = e.Array("data", 5)) {
-        for (size_t k = 0; k < data->size(); ++k) {
-          block.data.push_back(
-              static_cast<uint8_t>(Obj::UnsignedValue((*data)[k], Index(e.Path("data"), k), 0xFF)));
+  });
+  std::vector<StateBlock> blocks;
+  if (o.Objects("orv_state", 64, [&](const Obj& e) {
+        StateBlock block;
+        e.Id("identifier", &block.identifier);
+        if (const json* data = e.Array("data", 5)) {
+          block.data.resize(data->size());
+          ReadNumbers(*data, e.Path("data"), data->size(), 0xFF, block.data.data());
         }
-      }
-      m->orvState.push_back(block);
-    }
+        blocks.push_back(block);
+      })) {
+    m->orvState = std::move(blocks);
   }
-  if (const json* v = o.Get("provisioning")) {
-    ReadProvisioning(
-        Obj(*v, o.Path("provisioning"),
-            {"mode", "legacy_mode", "state", "tls_mode", "ztc_enabled", "pid", "pki_fqdn_suffix"}),
-        m);
-  }
-  if (const json* v = o.Get("tcpip")) {
-    ReadTcpip(Obj(*v, o.Path("tcpip"),
-                  {"dhcp_mode", "local_address", "subnet_mask", "default_gateway", "primary_dns",
-                   "secondary_dns", "domain_name"}),
-              m);
-  }
-  if (const json* v = o.Get("config_server")) {
-    const Obj c(*v, o.Path("config_server"), {"address", "port", "fqdn"});
+  o.Object("provisioning", [&](const Obj& p) { ReadProvisioning(p, m); });
+  o.Object("tcpip", [&](const Obj& t) { ReadTcpip(t, m); });
+  o.Object("config_server", [&](const Obj& c) {
     c.Text("address", kAddressText, &m->configServerAddress);
     c.Unsigned("port", &m->configServerPort);
     c.Text("fqdn", kLongText, &m->configServerFqdn);
-  }
+  });
   o.Unsigned("network_state", &m->networkState);
-  if (const json* v = o.Get("sol_ider")) {
-    const Obj s(*v, o.Path("sol_ider"), {"sol_enabled", "ider_enabled"});
+  o.Object("sol_ider", [&](const Obj& s) {
     s.Flag("sol_enabled", &m->solEnabled);
     s.Flag("ider_enabled", &m->iderEnabled);
-  }
+  });
   o.Unsigned("end_of_post", &m->endOfPost);
-  if (const json* v = o.Get("audit_record")) {
-    ReadAudit(Obj(*v, o.Path("audit_record"),
-                  {"tls_mode", "secure_dns", "host_initiated", "hash_type", "hash", "ca_serials",
-                   "additional_ca_serials", "oem_default", "time_valid", "server_address",
-                   "tls_start_time", "server_fqdn"}),
-              m);
-  }
-  if (const json* v = o.Get("remote_access")) {
-    const Obj r(*v, o.Path("remote_access"),
-                {"network_connection_status", "connection_status", "trigger", "mps_hostname"});
+  o.Object("audit_record", [&](const Obj& a) { ReadAudit(a, m); });
+  o.Object("remote_access", [&](const Obj& r) {
     r.Unsigned("network_connection_status", &m->networkConnectionStatus);
     r.Unsigned("connection_status", &m->remoteAccessStatus);
     r.Unsigned("trigger", &m->remoteAccessTrigger);
     r.Text("mps_hostname", kLongText, &m->mpsHostname);
-  }
+  });
   ReadCertificateHashes(o, m);
-  if (const json* v = o.Get("connectivity")) {
-    ReadConnectivity(Obj(*v, o.Path("connectivity"),
-                         {"enabler_identifier", "enabler_description", "support_channel_identifier",
-                          "support_channel_description", "service_types", "host_identifier",
-                          "auth_code", "contracts"}),
-                     m);
-  }
-  if (const json* v = o.Get("selected_service_provider")) {
-    ReadProvider(
-        Obj(*v, o.Path("selected_service_provider"),
-            {"service_type", "identifier", "display_name", "phone_number", "alternate_contact"}),
-        &m->selectedProvider);
-  }
+  o.Object("connectivity", [&](const Obj& c) { ReadConnectivity(c, m); });
+  o.Object("selected_service_provider",
+           [&](const Obj& p) { ReadProvider(p, &m->selectedProvider); });
   ReadStatuses(o, kind, m);
 }
 
 ReplyRule ReadRule(const Obj& o) {
   ReplyRule rule;
-  if (const json* v = o.Get("request"))
-    rule.request = Obj::HexValue(*v, o.Path("request"), 1u << 20);
+  if (const json* v = o.Get("request")) rule.request = HexValue(*v, o.Path("request"), 1u << 20);
   o.Bool("exact", &rule.exact);
   rule.limited = o.Unsigned("times", &rule.timesLeft);
   const json* reply = o.Get("reply");
@@ -524,74 +467,47 @@ ReplyRule ReadRule(const Obj& o) {
   if (reply == nullptr && fault == nullptr) {
     Fail(o.path(), "a rule needs either \"reply\" or \"fault\"");
   }
-  if (reply != nullptr) rule.reply = Obj::HexValue(*reply, o.Path("reply"), 1u << 20);
+  if (reply != nullptr) rule.reply = HexValue(*reply, o.Path("reply"), 1u << 20);
   if (fault != nullptr) {
-    if (!fault->is_string() || !FaultFromName(fault->get<std::string>(), &rule.fault)) {
-      Fail(o.Path("fault"),
-           "expected one of timeout, empty_read, read_error, write_timeout, write_error, "
-           "short_write");
+    if (!fault->is_string() || !FaultFromName(fault->get<std::string>(), &rule.outcome)) {
+      Fail(o.Path("fault"), "expected one of " + FaultNames());
     }
   }
   // A read error leaves the firmware's answer queued, so it may say what that answer is.
-  if (reply != nullptr && fault != nullptr && rule.fault != Fault::kReadError) {
+  if (reply != nullptr && fault != nullptr && rule.outcome != Outcome::kReadError) {
     Fail(o.path(), "a rule needs either \"reply\" or \"fault\" (both only with read_error)");
   }
   return rule;
 }
 
-ClientSpec ReadClient(const std::string& key, const json& value, const std::string& path) {
-  ClientSpec client;
-  if (!ParseGuid(key, client.guid.data())) {
-    Fail(path, "expected a client GUID such as 12F80028-B4B7-4B2D-ACA8-46E0FF65814C");
-  }
-  if (std::equal(client.guid.begin(), client.guid.end(), kXoltClientGuid.bytes)) {
-    client.kind = ClientKind::kHostInterface;
-  } else if (std::equal(client.guid.begin(), client.guid.end(), kFirmwareUpdateClientGuid.bytes)) {
-    client.kind = ClientKind::kFirmwareUpdate;
-  }
-  const Obj o(value, path, {"max_message_length", "connect_reply_length", "model", "replies"});
-  o.Unsigned("max_message_length", &client.maxMessageLength);
-  if (o.Unsigned("connect_reply_length", &client.connectReplyLength) &&
-      client.connectReplyLength > kReplyLengthLimit) {
+void ReadClient(const Obj& o, ClientSpec* client) {
+  o.Unsigned("max_message_length", &client->maxMessageLength);
+  if (o.Unsigned("connect_reply_length", &client->connectReplyLength) &&
+      client->connectReplyLength > kReplyLengthLimit) {
     Fail(o.Path("connect_reply_length"),
          "expected an integer from 0 to " + std::to_string(kReplyLengthLimit));
   }
   if (const json* v = o.Get("model")) {
-    if (client.kind == ClientKind::kOther) {
+    if (client->kind == ClientKind::kOther) {
       Fail(o.Path("model"), "the firmware has no model for this client; use \"replies\"");
     }
-    client.hasModel = true;
-    client.model = DefaultFirmwareModel();
-    ReadModel(Obj(*v, o.Path("model"),
-                  {"version",
-                   "fw_version",
-                   "fwu",
-                   "interface_version",
-                   "bios_version",
-                   "code_versions",
-                   "account",
-                   "orv_state",
-                   "provisioning",
-                   "tcpip",
-                   "config_server",
-                   "network_state",
-                   "sol_ider",
-                   "end_of_post",
-                   "audit_record",
-                   "remote_access",
-                   "certificate_hashes",
-                   "connectivity",
-                   "selected_service_provider",
-                   "statuses"}),
-              client.kind, &client.model);
+    client->hasModel = true;
+    client->model = DefaultFirmwareModel();
+    ReadObject(*v, o.Path("model"),
+               [&](const Obj& m) { ReadModel(m, client->kind, &client->model); });
   }
-  if (const json* list = o.Array("replies", std::numeric_limits<size_t>::max())) {
-    for (size_t i = 0; i < list->size(); ++i) {
-      client.replies.push_back(ReadRule(Obj((*list)[i], Index(o.Path("replies"), i),
-                                            {"request", "exact", "reply", "fault", "times"})));
-    }
+  o.Objects("replies", std::numeric_limits<size_t>::max(),
+            [&](const Obj& r) { client->replies.push_back(ReadRule(r)); });
+}
+
+ClientKind KindOf(const Identifier& guid) {
+  if (std::equal(guid.begin(), guid.end(), kXoltClientGuid.bytes)) {
+    return ClientKind::kHostInterface;
   }
-  return client;
+  if (std::equal(guid.begin(), guid.end(), kFirmwareUpdateClientGuid.bytes)) {
+    return ClientKind::kFirmwareUpdate;
+  }
+  return ClientKind::kOther;
 }
 
 win32::Win32Fault ReadWin32Fault(const Obj& o) {
@@ -634,12 +550,9 @@ void ReadDevice(const Obj& o, DeviceSpec* d) {
     if (!v->is_array() || v->size() != 4) {
       Fail(o.Path("driver_version"), "expected four numbers [a, b, c, d]");
     }
-    for (size_t i = 0; i < 3; ++i) {
-      d->driverVersion[i] = static_cast<uint8_t>(
-          Obj::UnsignedValue((*v)[i], Index(o.Path("driver_version"), i), 0xFF));
-    }
-    d->driverBuild = static_cast<uint16_t>(
-        Obj::UnsignedValue((*v)[3], Index(o.Path("driver_version"), 3), 0xFFFF));
+    ReadNumbers(*v, o.Path("driver_version"), 3, 0xFF, d->driverVersion);
+    d->driverBuild =
+        static_cast<uint16_t>(UnsignedValue((*v)[3], Index(o.Path("driver_version"), 3), 0xFFFF));
   }
   if (o.Unsigned("driver_version_reply_length", &d->driverVersionReplyLength) &&
       d->driverVersionReplyLength > kReplyLengthLimit) {
@@ -651,32 +564,26 @@ void ReadDevice(const Obj& o, DeviceSpec* d) {
     Fail(o.Path("interfaces_without_detail"), "expected an integer from 0 to 255");
   }
   o.Bool("open_fails", &d->openFails);
-  if (const json* list = o.Array("win32_faults", 256)) {
-    for (size_t i = 0; i < list->size(); ++i) {
-      d->win32Faults.push_back(ReadWin32Fault(Obj((*list)[i], Index(o.Path("win32_faults"), i),
-                                                  {"call", "nth", "times", "error", "result"})));
-    }
-  }
+  o.Objects("win32_faults", 256,
+            [&](const Obj& f) { d->win32Faults.push_back(ReadWin32Fault(f)); });
 }
 
-void ReadProfile(const json& root, Profile* p) {
-  if (!root.is_object()) Fail("", "expected a JSON object at the top");
-  const Obj o(root, "", {"description", "comment", "device", "clients"});
+void ReadProfile(const Obj& o, Profile* p) {
   o.Text("description", 1u << 16, &p->description);
   // Free text for people, such as the capture tool's note on masked secrets.
   std::string comment;
   o.Text("comment", 1u << 16, &comment);
-  if (const json* v = o.Get("device")) {
-    ReadDevice(Obj(*v, "device",
-                   {"present", "driver_version", "driver_version_reply_length",
-                    "interfaces_without_detail", "open_fails", "win32_faults"}),
-               &p->device);
-  }
+  o.Object("device", [&](const Obj& d) { ReadDevice(d, &p->device); });
   if (const json* v = o.Get("clients")) {
     if (!v->is_object()) Fail("clients", "expected an object keyed by client GUID");
     for (auto it = v->begin(); it != v->end(); ++it) {
       const std::string path = Join("clients", it.key());
-      ClientSpec client = ReadClient(it.key(), *it, path);
+      ClientSpec client;
+      if (!ParseGuid(it.key(), client.guid.data())) {
+        Fail(path, "expected a client GUID such as 12F80028-B4B7-4B2D-ACA8-46E0FF65814C");
+      }
+      client.kind = KindOf(client.guid);
+      ReadObject(*it, path, [&](const Obj& c) { ReadClient(c, &client); });
       for (const ClientSpec& other : p->clients) {
         if (other.guid == client.guid) Fail(path, "client is listed twice");
       }
@@ -717,9 +624,10 @@ bool ParseProfile(const std::string& text, const std::string& source, Profile* p
   try {
     const json root = json::parse(text, nullptr, /*allow_exceptions=*/true,
                                   /*ignore_comments=*/true);
+    if (!root.is_object()) Fail("", "expected a JSON object at the top");
     Profile p;
     p.source = source;
-    ReadProfile(root, &p);
+    ReadObject(root, "", [&](const Obj& o) { ReadProfile(o, &p); });
     *profile = std::move(p);
     return true;
   } catch (const ParseFailure& f) {

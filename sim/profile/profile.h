@@ -1,4 +1,4 @@
-// A parsed device profile, and the device that serves it.
+// A parsed device profile.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,6 @@
 
 #include "sim/device.h"
 #include "sim/firmware/model.h"
-#include "sim/profile/faults.h"
 #include "sim/win32_faults.h"
 
 namespace vesk::sim {
@@ -17,8 +16,10 @@ struct ReplyRule {
   bool exact = false;  // ... or only one that equals them
   bool limited = false;
   uint32_t timesLeft = 0;  // uses left when limited
-  Fault fault = Fault::kNone;
-  Bytes reply;  // the read's bytes when there is no fault
+  // kReply: the read gets `reply`. Any other outcome is a fault; a read error may still say
+  // what the answer queued behind it is.
+  Outcome outcome = Outcome::kReply;
+  Bytes reply;
 };
 
 enum class ClientKind { kHostInterface, kFirmwareUpdate, kOther };
@@ -56,32 +57,5 @@ struct Profile {
 // value.
 bool ParseProfile(const std::string& text, const std::string& source, Profile* profile,
                   std::string* error);
-
-// Serves a profile: the device keys at discovery and open, the clients at connect, the
-// reply rules and then the firmware model for each message.
-class ProfileDevice : public Device {
- public:
-  explicit ProfileDevice(Profile profile)
-      : profile_(std::move(profile)), win32Faults_(profile_.device.win32Faults) {}
-
-  bool Present() const override { return profile_.device.present; }
-  uint32_t InterfacesWithoutDetail() const override {
-    return profile_.device.interfacesWithoutDetail;
-  }
-  bool OpenFails() const override { return profile_.device.openFails; }
-  Bytes DriverVersionReply() const override;
-  Bytes ConnectReply(const uint8_t* guid) override;
-  Exchange Transfer(const uint8_t* guid, const uint8_t* request, uint32_t length) override;
-  win32::Win32FaultScript* Win32Faults() override { return &win32Faults_; }
-
-  const Profile& profile() const { return profile_; }
-
- private:
-  ClientSpec* Find(const uint8_t* guid);
-  Exchange Serve(ClientSpec& client, const uint8_t* request, uint32_t length);
-
-  Profile profile_;
-  win32::Win32FaultScript win32Faults_;
-};
 
 }  // namespace vesk::sim

@@ -1,10 +1,11 @@
-#include "sim/profile/profile.h"
+#include "sim/profile/profile_device.h"
 
 #include <algorithm>
 
 #include "protocol/wire.h"
+#include "sim/firmware/replies.h"
+#include "sim/profile/faults.h"
 #include "sim/profile/request_log.h"
-#include "sim/text/hex.h"
 
 namespace vesk::sim {
 
@@ -24,39 +25,13 @@ bool Matches(const ReplyRule& rule, const uint8_t* request, uint32_t length) {
   return std::equal(rule.request.begin(), rule.request.end(), request);
 }
 
-Exchange FromFault(Fault fault) {
-  Exchange e;
-  e.read = Exchange::Read::kTimeout;
-  switch (fault) {
-    case Fault::kEmptyRead:
-      e.read = Exchange::Read::kEmpty;
-      break;
-    case Fault::kReadError:
-      e.read = Exchange::Read::kError;
-      break;
-    case Fault::kWriteTimeout:
-      e.write = Exchange::Write::kTimeout;
-      break;
-    case Fault::kWriteError:
-      e.write = Exchange::Write::kError;
-      break;
-    case Fault::kShortWrite:
-      // Half a message never reaches the firmware's command handler.
-      e.write = Exchange::Write::kShort;
-      break;
-    case Fault::kTimeout:
-    case Fault::kNone:
-      break;
-  }
-  return e;
-}
-
 ModelAnswer Answer(ClientSpec& client, const uint8_t* request, uint32_t length) {
   return client.kind == ClientKind::kHostInterface
              ? AnswerHostInterface(client.model, request, length)
              : AnswerFirmwareUpdate(client.model, request, length);
 }
 
+// The firmware stays silent: the read never completes.
 Exchange Silence() {
   return Exchange{};
 }
@@ -121,33 +96,28 @@ Exchange ProfileDevice::Serve(ClientSpec& client, const uint8_t* request, uint32
   const uint8_t* guid = client.guid.data();
   if (length > client.maxMessageLength) {
     // The driver refuses a message above the client's limit before it is sent.
-    LogClientEvent(guid, "fault", FaultName(Fault::kWriteError));
-    return FromFault(Fault::kWriteError);
+    LogClientEvent(guid, "fault", FaultName(Outcome::kWriteError));
+    return Exchange{Outcome::kWriteError, {}};
   }
   for (ReplyRule& rule : client.replies) {
     if (!Matches(rule, request, length)) continue;
     if (rule.limited) --rule.timesLeft;
-    if (rule.fault == Fault::kReadError) {
+    if (rule.outcome == Outcome::kReply) {
+      LogClientEvent(guid, "reply_length", std::to_string(rule.reply.size()));
+      return Exchange{Outcome::kReply, rule.reply};
+    }
+    LogClientEvent(guid, "fault", FaultName(rule.outcome));
+    Exchange e{rule.outcome, {}};
+    if (rule.outcome == Outcome::kReadError) {
       // The firmware answers as usual; only the read that should fetch the answer fails,
       // and the answer waits in the driver for the next one.
-      LogClientEvent(guid, "fault", FaultName(rule.fault));
-      Exchange e = FromFault(rule.fault);
       if (!rule.reply.empty()) {
         e.reply = rule.reply;
       } else if (client.hasModel) {
         ModelAnswer answer = Answer(client, request, length);
         if (answer.answered) e.reply = std::move(answer.reply);
       }
-      return e;
     }
-    if (rule.fault != Fault::kNone) {
-      LogClientEvent(guid, "fault", FaultName(rule.fault));
-      return FromFault(rule.fault);
-    }
-    LogClientEvent(guid, "reply_length", std::to_string(rule.reply.size()));
-    Exchange e;
-    e.read = Exchange::Read::kReply;
-    e.reply = rule.reply;
     return e;
   }
   if (!client.hasModel) {
@@ -160,10 +130,7 @@ Exchange ProfileDevice::Serve(ClientSpec& client, const uint8_t* request, uint32
     return Silence();
   }
   LogClientEvent(guid, "reply_length", std::to_string(answer.reply.size()));
-  Exchange e;
-  e.read = Exchange::Read::kReply;
-  e.reply = std::move(answer.reply);
-  return e;
+  return Exchange{Outcome::kReply, std::move(answer.reply)};
 }
 
 }  // namespace vesk::sim

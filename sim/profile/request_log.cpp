@@ -6,6 +6,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "sim/text/guid_text.h"
 #include "sim/text/hex.h"
 
 namespace vesk::sim {
@@ -38,15 +39,15 @@ void Append(const nlohmann::ordered_json& line) {
 void LogRequest(const uint8_t* guid, const uint8_t* request, uint32_t length) {
   if (std::getenv("VESK_DEVICE_LOG") == nullptr) return;
   nlohmann::ordered_json line;
-  line["client"] = GuidToCanonical(guid);
-  line["request"] = request == nullptr ? std::string() : ToHex(request, length);
+  line["client"] = GuidText(guid);
+  line["request"] = request == nullptr ? std::string() : FormatHex(request, length);
   Append(line);
 }
 
 void LogClientEvent(const uint8_t* guid, const char* key, const std::string& value) {
   if (std::getenv("VESK_DEVICE_LOG") == nullptr) return;
   nlohmann::ordered_json line;
-  line["client"] = GuidToCanonical(guid);
+  line["client"] = GuidText(guid);
   line[key] = value;
   Append(line);
 }

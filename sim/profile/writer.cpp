@@ -7,74 +7,72 @@
 #include <set>
 #include <utility>
 
+#include "protocol/wire.h"
+#include "sim/profile/faults.h"
+#include "sim/text/guid_text.h"
 #include "sim/text/hex.h"
 
 namespace vesk::sim {
 
 namespace {
 
-// Bytes separated by blanks, as a person would type them into a profile.
-std::string SpacedHex(const Bytes& bytes) {
-  const std::string digits = ToHex(bytes);
-  std::string text;
-  text.reserve(digits.size() * 3 / 2);
-  for (size_t i = 0; i < digits.size(); i += 2) {
-    if (i != 0) text.push_back(' ');
-    text.append(digits, i, 2);
-  }
-  return text;
-}
+using json = nlohmann::ordered_json;
 
 // Which exchanges are the last capture of their request: walking backwards, the first
-// sight of a (client, request) pair is its last capture.
+// sight of a request is its last capture.
 std::vector<bool> LastCaptures(const std::vector<CapturedExchange>& exchanges) {
   std::vector<bool> last(exchanges.size(), false);
-  std::set<std::pair<std::string, Bytes>> seen;
-  for (size_t i = exchanges.size(); i-- > 0;) {
-    const CapturedExchange& x = exchanges[i];
-    const std::string client(reinterpret_cast<const char*>(x.client.bytes), sizeof x.client.bytes);
-    last[i] = seen.emplace(client, x.request).second;
-  }
+  std::set<Bytes> seen;
+  for (size_t i = exchanges.size(); i-- > 0;) last[i] = seen.insert(exchanges[i].request).second;
   return last;
+}
+
+json Rules(const std::vector<CapturedExchange>& exchanges) {
+  json rules = json::array();
+  const std::vector<bool> last = LastCaptures(exchanges);
+  for (size_t i = 0; i < exchanges.size(); ++i) {
+    const CapturedExchange& x = exchanges[i];
+    json rule;
+    // Bytes separated by blanks, as a person would type them into a profile.
+    rule["request"] = FormatHex(x.request, " ");
+    rule["exact"] = true;
+    if (x.answer.outcome == Outcome::kReply) {
+      rule["reply"] = FormatHex(x.answer.reply, " ");
+    } else {
+      rule["fault"] = FaultName(x.answer.outcome);
+    }
+    if (!last[i]) rule["times"] = 1;
+    rules.push_back(std::move(rule));
+  }
+  return rules;
 }
 
 }  // namespace
 
-std::string WriteCapturedProfile(const std::vector<CapturedExchange>& exchanges,
-                                 const CaptureOptions& options) {
-  nlohmann::ordered_json root;
-  if (!options.description.empty()) root["description"] = options.description;
-  root["device"]["present"] = true;
-  const std::vector<bool> last = LastCaptures(exchanges);
-  nlohmann::ordered_json& clients = root["clients"];
-  clients = nlohmann::ordered_json::object();
-  for (size_t i = 0; i < exchanges.size(); ++i) {
-    const CapturedExchange& x = exchanges[i];
-    nlohmann::ordered_json& client = clients[GuidToCanonical(x.client.bytes)];
-    if (client.is_null()) {
-      client["max_message_length"] = options.maxMessageLength;
-      client["replies"] = nlohmann::ordered_json::array();
-    }
-    nlohmann::ordered_json rule;
-    rule["request"] = SpacedHex(x.request);
-    rule["exact"] = true;
-    if (x.fault == Fault::kNone) {
-      rule["reply"] = SpacedHex(x.reply);
-    } else {
-      rule["fault"] = FaultName(x.fault);
-    }
-    if (!last[i]) rule["times"] = 1;
-    client["replies"].push_back(std::move(rule));
+std::string WriteCapturedProfile(const Capture& capture) {
+  json root;
+  if (!capture.description.empty()) root["description"] = capture.description;
+  if (!capture.comment.empty()) root["comment"] = capture.comment;
+  json& device = root["device"];
+  device["present"] = true;
+  const Bytes& version = capture.driverVersion;
+  if (version.size() == 5) {
+    device["driver_version"] = {version[0], version[1], version[2], LoadU16(&version[3])};
   }
-  return root.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  json& clients = root["clients"];
+  clients = json::object();
+  for (const CapturedClient& c : capture.clients) {
+    json& client = clients[GuidText(c.guid.bytes)];
+    client["max_message_length"] = c.maxMessageLength;
+    client["replies"] = Rules(c.exchanges);
+  }
+  return root.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
-bool WriteCapturedProfileFile(const std::string& path,
-                              const std::vector<CapturedExchange>& exchanges,
-                              const CaptureOptions& options, std::string* error) {
+bool WriteCapturedProfileFile(const std::string& path, const Capture& capture, std::string* error) {
   std::string text;
   try {
-    text = WriteCapturedProfile(exchanges, options);
+    text = WriteCapturedProfile(capture);
   } catch (...) {
     *error = path + ": out of memory";
     return false;

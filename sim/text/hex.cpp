@@ -4,44 +4,46 @@ namespace vesk::sim {
 
 namespace {
 
-int HexValue(char c) {
+bool IsSeparator(char c, HexSyntax syntax) {
+  if (c == ' ' || c == '\t') return true;
+  return syntax == HexSyntax::kProfile ? c == '\n' || c == '\r' : c == ':' || c == '-';
+}
+
+bool HasHexPrefix(const std::string& text) {
+  return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+}
+
+}  // namespace
+
+int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// The GUID's bytes in the order its text shows them: the three leading fields are
-// little-endian in memory and printed most significant first.
-constexpr uint32_t kTextOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-
-}  // namespace
-
-std::string ToHex(const uint8_t* bytes, uint32_t count) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(2u * count);
-  for (uint32_t i = 0; i < count; ++i) {
-    text.push_back(kDigits[bytes[i] >> 4]);
-    text.push_back(kDigits[bytes[i] & 0x0F]);
-  }
-  return text;
-}
-
-bool ParseHex(const std::string& text, Bytes* out, std::string* error) {
-  Bytes bytes;
+bool ParseHex(const std::string& text, HexSyntax syntax, std::vector<uint8_t>* out,
+              std::string* error) {
+  const bool commandLine = syntax == HexSyntax::kCommandLine;
+  size_t i = commandLine && HasHexPrefix(text) ? 2 : 0;
+  std::vector<uint8_t> bytes;
   bytes.reserve(text.size() / 2);
   int high = -1;
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (; i < text.size(); ++i) {
     const char c = text[i];
-    if (IsBlank(c)) continue;
-    const int v = HexValue(c);
+    const std::string position = std::to_string(i + 1);
+    if (IsSeparator(c, syntax)) {
+      if (commandLine && high >= 0) {
+        *error = "a byte needs two hex digits (at position " + position + ")";
+        return false;
+      }
+      continue;
+    }
+    const int v = HexDigitValue(c);
     if (v < 0) {
-      *error = "not a hex digit at character " + std::to_string(i + 1);
+      *error = commandLine
+                   ? std::string("'") + c + "' is not a hex digit (at position " + position + ")"
+                   : "not a hex digit at character " + position;
       return false;
     }
     if (high < 0) {
@@ -55,67 +57,55 @@ bool ParseHex(const std::string& text, Bytes* out, std::string* error) {
     *error = "odd number of hex digits";
     return false;
   }
+  if (commandLine && bytes.empty()) {
+    *error = "no bytes given";
+    return false;
+  }
   *out = std::move(bytes);
   return true;
 }
 
-std::string GuidToCanonical(const uint8_t* guid) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (uint32_t i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-    const uint8_t b = guid[kTextOrder[i]];
-    text.push_back(kDigits[b >> 4]);
-    text.push_back(kDigits[b & 0x0F]);
+char HexDigit(uint32_t value, bool upperCase) {
+  static const char kDigits[2][17] = {"0123456789abcdef", "0123456789ABCDEF"};
+  return kDigits[upperCase ? 1 : 0][value & 0x0F];
+}
+
+std::string FormatHex(const uint8_t* data, size_t size, const char* separator, size_t perLine) {
+  std::string out;
+  out.reserve(size * 3);
+  for (size_t i = 0; i < size; ++i) {
+    if (i != 0) {
+      if (perLine != 0 && i % perLine == 0) {
+        out += '\n';
+      } else {
+        out += separator;
+      }
+    }
+    out += HexDigit(data[i] >> 4, false);
+    out += HexDigit(data[i], false);
   }
+  return out;
+}
+
+std::string CodeText(uint32_t code) {
+  std::string text = "0x";
+  for (int shift = 28; shift >= 0; shift -= 4) text += HexDigit(code >> shift, true);
   return text;
 }
 
-bool ParseIPv4(const std::string& text, uint32_t* address) {
-  uint32_t value = 0;
-  uint32_t part = 0;
-  uint32_t digits = 0;
-  uint32_t parts = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    const char c = i < text.size() ? text[i] : '.';
-    if (c >= '0' && c <= '9') {
-      part = part * 10 + static_cast<uint32_t>(c - '0');
-      if (++digits > 3 || part > 255) return false;
-    } else if (c == '.') {
-      if (digits == 0 || parts == 4) return false;
-      value = (value << 8) | part;
-      ++parts;
-      part = 0;
-      digits = 0;
-    } else {
-      return false;
-    }
+bool ParseCode(const std::string& text, uint32_t* code) {
+  const bool hex = text.size() > 2 && HasHexPrefix(text);
+  size_t i = hex ? 2 : 0;
+  if (i >= text.size()) return false;
+  uint64_t value = 0;
+  for (; i < text.size(); ++i) {
+    const int v =
+        hex ? HexDigitValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+    if (v < 0) return false;
+    value = value * (hex ? 16 : 10) + static_cast<uint64_t>(v);
+    if (value > 0xFFFFFFFFu) return false;
   }
-  if (parts != 4) return false;
-  *address = value;
-  return true;
-}
-
-bool ParseGuid(const std::string& text, uint8_t* guid) {
-  std::string body = text;
-  if (body.size() == 38 && body.front() == '{' && body.back() == '}') {
-    body = body.substr(1, 36);
-  }
-  if (body.size() != 36) return false;
-  uint8_t bytes[16] = {};
-  uint32_t pos = 0;
-  for (uint32_t i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) {
-      if (body[pos] != '-') return false;
-      ++pos;
-    }
-    const int high = HexValue(body[pos]);
-    const int low = HexValue(body[pos + 1]);
-    if (high < 0 || low < 0) return false;
-    bytes[kTextOrder[i]] = static_cast<uint8_t>((high << 4) | low);
-    pos += 2;
-  }
-  for (uint32_t i = 0; i < 16; ++i) guid[i] = bytes[i];
+  *code = static_cast<uint32_t>(value);
   return true;
 }
 

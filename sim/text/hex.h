@@ -1,32 +1,45 @@
-// Texts the simulator reads and writes: hex runs and client GUIDs.
+// Hex texts of the simulator, the tools and the tests: byte runs as profiles and command
+// lines write them, and command codes. (The library's result texts keep their own digits in
+// framework/value_text.h, since the Windows DLL carries nothing of the simulator.)
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include "sim/device.h"
+#include <vector>
 
 namespace vesk::sim {
 
-// Lower-case hex, two digits a byte, no blanks.
-std::string ToHex(const uint8_t* bytes, uint32_t count);
-inline std::string ToHex(const Bytes& bytes) {
-  return ToHex(bytes.data(), static_cast<uint32_t>(bytes.size()));
+// How a byte run may be written.
+enum class HexSyntax {
+  // Profiles: hex digits of either case; white space anywhere between them is skipped.
+  kProfile,
+  // Command lines: pairs of hex digits; blanks, tabs, ':' and '-' between pairs are
+  // ignored, a leading "0x" is allowed, and at least one byte must be given.
+  kCommandLine,
+};
+
+// False, with *error saying why in that syntax's words, for anything else or an odd digit
+// count; *out is left alone then.
+bool ParseHex(const std::string& text, HexSyntax syntax, std::vector<uint8_t>* out,
+              std::string* error);
+
+// Lower-case pairs, the separator between them, and a line break instead after every
+// perLine bytes when perLine is not 0.
+std::string FormatHex(const uint8_t* data, size_t size, const char* separator = "",
+                      size_t perLine = 0);
+inline std::string FormatHex(const std::vector<uint8_t>& bytes, const char* separator = "") {
+  return FormatHex(bytes.data(), bytes.size(), separator);
 }
 
-// Hex digits of either case; blanks (white space) anywhere between them are skipped. False,
-// with *error saying why, for any other character or an odd number of digits.
-bool ParseHex(const std::string& text, Bytes* out, std::string* error);
+// A hex digit of the low four bits, and the value of a hex digit of either case (-1 for any
+// other character).
+char HexDigit(uint32_t value, bool upperCase);
+int HexDigitValue(char c);
 
-// The canonical upper-case form 8-4-4-4-12, without braces, of a GUID in the platform's
-// layout (three little-endian fields, then 8 bytes).
-std::string GuidToCanonical(const uint8_t* guid);
-
-// Dotted IPv4 text ("192.168.0.1") as the firmware's 32-bit address, whose most significant
-// byte is the first number.
-bool ParseIPv4(const std::string& text, uint32_t* address);
-
-// Reads that form in either case, with or without braces, into the platform's layout.
-bool ParseGuid(const std::string& text, uint8_t* guid);
+// A command code as "0x" and eight upper-case digits.
+std::string CodeText(uint32_t code);
+// "0x" and hex digits, or decimal digits, that fit in 32 bits.
+bool ParseCode(const std::string& text, uint32_t* code);
 
 }  // namespace vesk::sim

@@ -1,7 +1,8 @@
 // Off Windows the process instance is the stand-in, serving the process device, with the
 // device's own fault script played in front of it.
+#include "sim/profile/process_device.h"
+#include "sim/win32/scripted_faults.h"
 #include "sim/win32/stand_in.h"
-#include "sim/win32_faults.h"
 
 namespace vesk::win32 {
 

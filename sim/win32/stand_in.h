@@ -26,7 +26,7 @@ class SimWin32 final : public Win32Api {
   // the event already signalled, as the VESK driver does, or TRUE at once.
   enum class Completion { kPending, kImmediate };
 
-  // Serves sim::ProcessDevice(), asked at each device discovery.
+  // Serves the process device (sim/profile/process_device.h), asked at each discovery.
   SimWin32();
   // Serves whatever the source returns at each discovery (null: no device).
   explicit SimWin32(DeviceSource source);
@@ -118,17 +118,14 @@ class SimWin32 final : public Win32Api {
     uint64_t interfaces;  // 0 without a device
     uint64_t withoutDetail;
   };
-  // What the next read on a connection gets, as the device decided at the write before.
-  struct Outcome {
-    sim::Exchange::Read read;
-    sim::Bytes reply;
-  };
   struct File {
     std::shared_ptr<sim::Device> device;
     DWORD shareMode;
     bool connected;
     uint8_t client[16];
-    std::deque<Outcome> outcomes;
+    // What the next reads get, as the device decided at the writes before them: a reply or
+    // a read's fault, oldest first.
+    std::deque<sim::Exchange> answers;
   };
   // A started operation that has not completed. Only a read keeps a buffer, and only a read
   // that waits for an outcome (not one the device will never answer) fills it later.
@@ -140,6 +137,9 @@ class SimWin32 final : public Win32Api {
     DWORD size;
     bool awaitsOutcome;
   };
+
+  // Not among the declared constants: only this stand-in reports it.
+  static constexpr DWORD kErrorSharingViolation = 32;
 
   static uintptr_t Id(HANDLE handle) { return reinterpret_cast<uintptr_t>(handle); }
   HANDLE NewHandle();
@@ -154,12 +154,12 @@ class SimWin32 final : public Win32Api {
   BOOL CompleteAtCall(OVERLAPPED* record, DWORD error, DWORD bytes, DWORD* transferred);
   void Complete(OVERLAPPED* record, DWORD error, DWORD bytes);
   void Signal(HANDLE event);
-  // Serves reads that wait on this connection from the outcomes it has.
+  // Serves reads that wait on this connection from the answers it has.
   void ServeWaitingReads(uintptr_t fileId, File& file);
-  // A read fails on the first outcome: its answer, if any, stays queued for the next read.
+  // A read fails on the first answer: its reply, if any, stays queued for the next read.
   static void FailRead(File& file);
-  // Fills a read from an outcome: the error, with the bytes delivered in *bytes.
-  static DWORD Deliver(Outcome& outcome, uint8_t* buffer, DWORD size, DWORD* bytes);
+  // Fills a read from an answer: the error, with the bytes delivered in *bytes.
+  static DWORD Deliver(const sim::Exchange& answer, uint8_t* buffer, DWORD size, DWORD* bytes);
   void CancelOperations(uintptr_t fileId, const OVERLAPPED* record, uint32_t* count);
 
   DeviceSource source_;

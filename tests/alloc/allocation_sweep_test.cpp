@@ -18,6 +18,8 @@
 #include "framework/vesk_command.h"
 #include "protocol/catalogue.h"
 #include "sim/device.h"
+#include "sim/profile/load.h"
+#include "sim/profile/process_device.h"
 #include "sim/win32/stand_in.h"
 #include "startup/version_detection.h"
 #include "transport/overlapped_operation.h"

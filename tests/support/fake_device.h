@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/device.h"
+#include "sim/profile/process_device.h"
 #include "transport/transport.h"
 
 namespace vesk::test {
@@ -38,17 +39,9 @@ class FakeDevice : public sim::Device {
     return sim::Bytes(guid.bytes, guid.bytes + sizeof guid.bytes);
   }
   static sim::Exchange Reply(sim::Bytes reply) {
-    sim::Exchange exchange;
-    exchange.read = sim::Exchange::Read::kReply;
-    exchange.reply = std::move(reply);
-    return exchange;
+    return sim::Exchange{sim::Outcome::kReply, std::move(reply)};
   }
-  static sim::Exchange Outcome(sim::Exchange::Write write, sim::Exchange::Read read) {
-    sim::Exchange exchange;
-    exchange.write = write;
-    exchange.read = read;
-    return exchange;
-  }
+  static sim::Exchange Ends(sim::Outcome outcome) { return sim::Exchange{outcome, {}}; }
 
   bool Present() const override { return present; }
   uint32_t InterfacesWithoutDetail() const override { return interfacesWithoutDetail; }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "protocol/wire.h"
+#include "sim/profile/load.h"
+#include "sim/profile/process_device.h"
 
 namespace vesk::test {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/device.h"
+#include "sim/profile/process_device.h"
 #include "tests/support/scripted_transport.h"
 
 namespace vesk::test {

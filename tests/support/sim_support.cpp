@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "protocol/wire.h"
+#include "sim/profile/load.h"
 
 namespace vesk::test {
 
@@ -50,9 +51,8 @@ sim::Exchange ToFwu(sim::Device& device, const Bytes& request) {
 }
 
 Bytes ReplyOf(const sim::Exchange& e) {
-  EXPECT_EQ(e.write, sim::Exchange::Write::kComplete);
-  EXPECT_EQ(e.read, sim::Exchange::Read::kReply);
-  return e.read == sim::Exchange::Read::kReply ? e.reply : Bytes();
+  EXPECT_EQ(e.outcome, sim::Outcome::kReply);
+  return e.outcome == sim::Outcome::kReply ? e.reply : Bytes();
 }
 
 std::string FreshPath(const std::string& stem) {
@@ -88,25 +88,24 @@ void DeviceTransport::Deinit() {
 
 int32_t DeviceTransport::SendMessage(const uint8_t* buffer, uint32_t length, uint32_t) {
   pending_ = device_->Transfer(clientGuid.bytes, buffer, length);
-  switch (pending_.write) {
-    case sim::Exchange::Write::kComplete:
-      return static_cast<int32_t>(length);
-    case sim::Exchange::Write::kShort:
+  switch (pending_.outcome) {
+    case sim::Outcome::kWriteShort:
       return static_cast<int32_t>(length) - 1;
-    case sim::Exchange::Write::kTimeout:
+    case sim::Outcome::kWriteTimeout:
       Deinit();
       return 0;
-    case sim::Exchange::Write::kError:
-      break;
+    case sim::Outcome::kWriteError:
+      return -1;
+    default:
+      return static_cast<int32_t>(length);
   }
-  return -1;
 }
 
 int32_t DeviceTransport::ReceiveMessage(uint8_t* buffer, uint32_t length, uint32_t) {
   const sim::Exchange e = pending_;
   pending_ = sim::Exchange{};
-  if (e.read == sim::Exchange::Read::kError) return -1;
-  if (e.read != sim::Exchange::Read::kReply || e.reply.empty() || e.reply.size() > length) {
+  if (e.outcome == sim::Outcome::kReadError) return -1;
+  if (e.outcome != sim::Outcome::kReply || e.reply.empty() || e.reply.size() > length) {
     Deinit();
     return 0;
   }

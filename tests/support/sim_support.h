@@ -10,6 +10,7 @@
 
 #include "protocol/catalogue.h"
 #include "sim/device.h"
+#include "sim/profile/load.h"
 #include "tests/support/test_env.h"
 #include "transport/transport.h"
 

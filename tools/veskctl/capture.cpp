@@ -1,54 +1,64 @@
 #include "tools/veskctl/capture.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstring>
 #include <exception>
-
-#include <nlohmann/json.hpp>
+#include <map>
 
 #include "platform/vesk_driver.h"
-#include "platform/win32_api.h"
+#include "platform/watched_win32.h"
 #include "protocol/wire.h"
-#include "sim/profile/writer.h"
-#include "sim/text/hex.h"
 #include "tools/veskctl/secrets.h"
 
 namespace veskctl {
 
 using namespace vesk::win32;
-using json = nlohmann::ordered_json;
+using vesk::ClientGuid;
+using vesk::sim::CapturedExchange;
+using vesk::sim::Outcome;
 
-void CaptureLog::Connected(const Bytes& guid, const Bytes& reply) {
-  CapturedClient& client = Client(guid);
-  client.connectReply = reply;
-  if (reply.size() >= 4) client.maxMessageLength = vesk::LoadU32(reply.data());
+namespace {
+
+bool SameClient(const ClientGuid& a, const ClientGuid& b) {
+  return std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0;
 }
 
-void CaptureLog::Exchange(const Bytes& guid, CapturedExchange exchange) {
-  Client(guid).exchanges.push_back(std::move(exchange));
+}  // namespace
+
+void CaptureLog::Connected(const ClientGuid& client, const Bytes& reply) {
+  Client(client).maxMessageLength = vesk::LoadU32(reply.data());
 }
 
-CapturedClient& CaptureLog::Client(const Bytes& guid) {
-  for (CapturedClient& client : clients_) {
-    if (client.guid == guid) return client;
+void CaptureLog::Exchange(const ClientGuid& client, CapturedExchange exchange) {
+  Client(client).exchanges.push_back(std::move(exchange));
+}
+
+vesk::sim::CapturedClient& CaptureLog::Client(const ClientGuid& client) {
+  for (vesk::sim::CapturedClient& c : capture_.clients) {
+    if (SameClient(c.guid, client)) return c;
   }
-  clients_.push_back(CapturedClient{guid, {}, 0, {}});
-  return clients_.back();
+  capture_.clients.push_back(vesk::sim::CapturedClient{client, 0, {}});
+  return capture_.clients.back();
 }
 
-// Watches the device client's calls and turns them into exchanges. It only observes: every
-// call is forwarded unchanged, and nothing of the inner instance is called in between, so
-// the caller's GetLastError still sees the forwarded call's error.
+// Watches the device client's calls at the seam and turns them into exchanges. It only
+// observes, through the watching decorator made from the call list.
 //
 // An operation is identified by its OVERLAPPED from its start to the closing of its event,
 // which the device client does last for every operation it starts or fails to start.
-class CaptureSession::Recorder : public ForwardingWin32 {
+class CaptureSession::Recorder {
  public:
-  Recorder(Win32Api& inner, CaptureLog& log, bool keepSecrets)
-      : ForwardingWin32(inner), log_(log), keepSecrets_(keepSecrets) {}
+  static constexpr uint32_t kWatchedBefore = CallBit(Call::kDeviceIoControl) |
+                                             CallBit(Call::kWriteFile) | CallBit(Call::kReadFile) |
+                                             CallBit(Call::kCloseHandle);
+  static constexpr uint32_t kWatchedAfter =
+      CallBit(Call::kWaitForSingleObject) | CallBit(Call::kGetOverlappedResult);
 
-  BOOL DeviceIoControl(HANDLE device, DWORD controlCode, void* input, DWORD inputSize, void* output,
-                       DWORD outputSize, DWORD* bytesReturned, OVERLAPPED* overlapped) override {
+  Recorder(CaptureLog& log, bool keepSecrets)
+      : log_(log), keepSecrets_(keepSecrets), seam_(Api(), *this), override_(seam_) {}
+
+  void Before(CallTag<Call::kDeviceIoControl>, HANDLE device, DWORD controlCode, void* input,
+              DWORD inputSize, void* output, DWORD outputSize, DWORD*, OVERLAPPED* overlapped) {
     Record([&] {
       if (overlapped == nullptr) return;
       Operation& op = Start(overlapped, Kind::kControl, device);
@@ -60,12 +70,10 @@ class CaptureSession::Recorder : public ForwardingWin32 {
       op.buffer = static_cast<uint8_t*>(output);
       op.size = output != nullptr ? outputSize : 0;
     });
-    return inner().DeviceIoControl(device, controlCode, input, inputSize, output, outputSize,
-                                   bytesReturned, overlapped);
   }
 
-  BOOL WriteFile(HANDLE file, const void* buffer, DWORD size, DWORD* bytesWritten,
-                 OVERLAPPED* overlapped) override {
+  void Before(CallTag<Call::kWriteFile>, HANDLE file, const void* buffer, DWORD size, DWORD*,
+              OVERLAPPED* overlapped) {
     Record([&] {
       if (overlapped == nullptr) return;
       Operation& op = Start(overlapped, Kind::kWrite, file);
@@ -75,33 +83,28 @@ class CaptureSession::Recorder : public ForwardingWin32 {
       }
       op.size = size;
     });
-    return inner().WriteFile(file, buffer, size, bytesWritten, overlapped);
   }
 
-  BOOL ReadFile(HANDLE file, void* buffer, DWORD size, DWORD* bytesRead,
-                OVERLAPPED* overlapped) override {
+  void Before(CallTag<Call::kReadFile>, HANDLE file, void* buffer, DWORD size, DWORD*,
+              OVERLAPPED* overlapped) {
     Record([&] {
       if (overlapped == nullptr) return;
       Operation& op = Start(overlapped, Kind::kRead, file);
       op.buffer = static_cast<uint8_t*>(buffer);
       op.size = buffer != nullptr ? size : 0;
     });
-    return inner().ReadFile(file, buffer, size, bytesRead, overlapped);
   }
 
-  DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) override {
-    const DWORD result = inner().WaitForSingleObject(handle, milliseconds);
+  void After(CallTag<Call::kWaitForSingleObject>, DWORD result, HANDLE handle, DWORD) {
     // The device client gives up on an operation whose wait times out, whatever the
     // cancellation that follows collects.
     if (result == WAIT_TIMEOUT) {
       if (Operation* op = ByEvent(handle)) op->timedOut = true;
     }
-    return result;
   }
 
-  BOOL GetOverlappedResult(HANDLE file, OVERLAPPED* overlapped, DWORD* bytesTransferred,
-                           BOOL wait) override {
-    const BOOL result = inner().GetOverlappedResult(file, overlapped, bytesTransferred, wait);
+  void After(CallTag<Call::kGetOverlappedResult>, BOOL result, HANDLE, OVERLAPPED* overlapped,
+             DWORD* bytesTransferred, BOOL) {
     Record([&] {
       auto it = operations_.find(overlapped);
       // The first fetch decides, as it does for the device client: a FALSE (also one that
@@ -113,10 +116,9 @@ class CaptureSession::Recorder : public ForwardingWin32 {
         Finish(it->second, Result::kFailed, 0);
       }
     });
-    return result;
   }
 
-  BOOL CloseHandle(HANDLE handle) override {
+  void Before(CallTag<Call::kCloseHandle>, HANDLE handle) {
     Record([&] {
       for (auto it = operations_.begin(); it != operations_.end();) {
         if (it->second.event != handle) {
@@ -130,7 +132,6 @@ class CaptureSession::Recorder : public ForwardingWin32 {
       clientOf_.erase(handle);
       requestOf_.erase(handle);
     });
-    return inner().CloseHandle(handle);
   }
 
  private:
@@ -200,27 +201,29 @@ class CaptureSession::Recorder : public ForwardingWin32 {
                op.bytes.size() == vesk::kClientGuidLength &&
                reply.size() == vesk::kControlReplyLength) {
       // A refused or short connect leaves the client out, so that the replay refuses it too.
-      clientOf_[op.device] = op.bytes;
-      log_.Connected(op.bytes, reply);
+      ClientGuid client{};
+      std::copy(op.bytes.begin(), op.bytes.end(), client.bytes);
+      clientOf_[op.device] = client;
+      log_.Connected(client, reply);
     }
   }
 
   void FinishWrite(const Operation& op, Result result, DWORD count) {
     auto client = clientOf_.find(op.device);
     if (client == clientOf_.end()) return;
-    CapturedExchange exchange;
-    exchange.request = op.bytes;
     if (result == Result::kDone && count == op.size) {
       requestOf_[op.device] = op.bytes;  // the read that follows completes the exchange
       return;
     }
+    CapturedExchange exchange;
+    exchange.request = op.bytes;
     // A write that ends with no bytes closes the transport as a time-out does.
     if (result == Result::kTimedOut || (result == Result::kDone && count == 0)) {
-      exchange.outcome = CapturedExchange::Outcome::kWriteTimeout;
+      exchange.answer.outcome = Outcome::kWriteTimeout;
     } else if (result == Result::kDone && count < op.size) {
-      exchange.outcome = CapturedExchange::Outcome::kWriteShort;
+      exchange.answer.outcome = Outcome::kWriteShort;
     } else {
-      exchange.outcome = CapturedExchange::Outcome::kWriteError;
+      exchange.answer.outcome = Outcome::kWriteError;
     }
     log_.Exchange(client->second, std::move(exchange));
   }
@@ -233,15 +236,15 @@ class CaptureSession::Recorder : public ForwardingWin32 {
     exchange.request = std::move(request->second);
     requestOf_.erase(request);
     if (result == Result::kTimedOut) {
-      exchange.outcome = CapturedExchange::Outcome::kReadTimeout;
+      exchange.answer.outcome = Outcome::kReadTimeout;
     } else if (result == Result::kFailed || count > op.size || op.buffer == nullptr) {
-      exchange.outcome = CapturedExchange::Outcome::kReadError;
+      exchange.answer.outcome = Outcome::kReadError;
     } else if (count == 0) {
-      exchange.outcome = CapturedExchange::Outcome::kReadEmpty;
+      exchange.answer.outcome = Outcome::kReadEmpty;
     } else {
-      exchange.outcome = CapturedExchange::Outcome::kReply;
-      exchange.reply.assign(op.buffer, op.buffer + count);
-      if (!keepSecrets_ && MaskSecretInReply(&exchange.reply)) log_.CountMasked();
+      exchange.answer.outcome = Outcome::kReply;
+      exchange.answer.reply.assign(op.buffer, op.buffer + count);
+      if (!keepSecrets_ && MaskSecretInReply(&exchange.answer.reply)) log_.CountMasked();
     }
     log_.Exchange(client->second, std::move(exchange));
   }
@@ -249,82 +252,26 @@ class CaptureSession::Recorder : public ForwardingWin32 {
   CaptureLog& log_;
   bool keepSecrets_;
   std::map<OVERLAPPED*, Operation> operations_;
-  std::map<HANDLE, Bytes> clientOf_;   // connected device handles and their client GUID
-  std::map<HANDLE, Bytes> requestOf_;  // a written request awaiting its read
+  std::map<HANDLE, ClientGuid> clientOf_;  // connected device handles and their client
+  std::map<HANDLE, Bytes> requestOf_;      // a written request awaiting its read
+  WatchedWin32<Recorder> seam_;
+  ScopedApiOverride override_;
 };
 
 CaptureSession::CaptureSession(bool keepSecrets)
-    : keepSecrets_(keepSecrets),
-      recorder_(std::make_unique<Recorder>(Api(), log_, keepSecrets)),
-      override_(std::make_unique<ScopedApiOverride>(*recorder_)) {}
+    : keepSecrets_(keepSecrets), recorder_(std::make_unique<Recorder>(log_, keepSecrets)) {}
 
-CaptureSession::~CaptureSession() {
-  override_.reset();
-}
-
-namespace {
-
-vesk::sim::Fault FaultOf(CapturedExchange::Outcome outcome) {
-  using Outcome = CapturedExchange::Outcome;
-  using vesk::sim::Fault;
-  switch (outcome) {
-    case Outcome::kReply:
-      return Fault::kNone;
-    case Outcome::kWriteShort:
-      return Fault::kShortWrite;
-    case Outcome::kWriteTimeout:
-      return Fault::kWriteTimeout;
-    case Outcome::kWriteError:
-      return Fault::kWriteError;
-    case Outcome::kReadTimeout:
-      return Fault::kTimeout;
-    case Outcome::kReadEmpty:
-      return Fault::kEmptyRead;
-    case Outcome::kReadError:
-      return Fault::kReadError;
-  }
-  return Fault::kReadError;
-}
-
-}  // namespace
+CaptureSession::~CaptureSession() = default;
 
 std::string CaptureSession::ProfileText() const {
-  std::vector<vesk::sim::CapturedExchange> exchanges;
-  for (const CapturedClient& client : log_.clients()) {
-    vesk::ClientGuid guid{};
-    std::copy(client.guid.begin(), client.guid.end(), guid.bytes);
-    for (const CapturedExchange& x : client.exchanges) {
-      exchanges.push_back(
-          vesk::sim::CapturedExchange{guid, x.request, FaultOf(x.outcome), x.reply});
-    }
-  }
-  vesk::sim::CaptureOptions options;
-  options.description = "Captured by veskctl";
-  const std::string written = vesk::sim::WriteCapturedProfile(exchanges, options);
-  const json body = json::parse(written);
-
-  // What the writer leaves at its defaults is filled in from what the device really said.
-  json profile;
-  profile["description"] = body.value("description", options.description);
-  profile["comment"] = keepSecrets_
-                           ? "Captured with --show-secrets: the account password and the "
-                             "authorisation code in the replies are in the clear."
-                           : "The account password and the authorisation code in the replies were "
-                             "replaced by \"********\" before they were written.";
-  json device = body.value("device", json::object());
-  const Bytes& version = log_.driverVersion();
-  if (version.size() == vesk::kControlReplyLength) {
-    device["driver_version"] = {version[0], version[1], version[2], vesk::LoadU16(&version[3])};
-  }
-  profile["device"] = device;
-  json clients = body.value("clients", json::object());
-  for (const CapturedClient& client : log_.clients()) {
-    json& entry = clients[vesk::sim::GuidToCanonical(client.guid.data())];
-    if (!entry.contains("replies")) entry["replies"] = json::array();
-    entry["max_message_length"] = client.maxMessageLength;
-  }
-  profile["clients"] = clients;
-  return profile.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  vesk::sim::Capture capture = log_.capture();
+  capture.description = "Captured by veskctl";
+  capture.comment = keepSecrets_
+                        ? "Captured with --show-secrets: the account password and the "
+                          "authorisation code in the replies are in the clear."
+                        : "The account password and the authorisation code in the replies were "
+                          "replaced by \"********\" before they were written.";
+  return vesk::sim::WriteCapturedProfile(capture);
 }
 
 bool CaptureSession::Write(const std::string& path, std::string* error) const {

@@ -3,11 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "sim/profile/writer.h"
 #include "tools/veskctl/hex.h"
 
 namespace vesk::win32 {
@@ -16,41 +15,17 @@ class ScopedApiOverride;
 
 namespace veskctl {
 
-// What one connected client saw: each written request and what came back.
-struct CapturedExchange {
-  enum class Outcome {
-    kReply,         // the read returned these bytes
-    kWriteShort,    // the write completed with fewer bytes than the request
-    kWriteTimeout,  // the write did not complete in time
-    kWriteError,    // the write could not be started or completed
-    kReadTimeout,   // no reply in time
-    kReadEmpty,     // the read completed with no bytes
-    kReadError,     // the read could not be started or completed
-  };
-  Bytes request;
-  Outcome outcome = Outcome::kReadTimeout;
-  Bytes reply;
-};
-
-struct CapturedClient {
-  Bytes guid;          // 16 bytes, the platform's GUID layout
-  Bytes connectReply;  // what the connect request returned
-  uint32_t maxMessageLength = 0;
-  std::vector<CapturedExchange> exchanges;
-};
-
 // The recording itself, independent of how the calls are intercepted.
 class CaptureLog {
  public:
-  void DriverVersion(const Bytes& reply) { driverVersion_ = reply; }
-  // A connect request for guid answered with reply.
-  void Connected(const Bytes& guid, const Bytes& reply);
-  // A finished exchange on a connection to guid.
-  void Exchange(const Bytes& guid, CapturedExchange exchange);
+  void DriverVersion(const Bytes& reply) { capture_.driverVersion = reply; }
+  // A connect request for the client answered with its 5-byte reply.
+  void Connected(const vesk::ClientGuid& client, const Bytes& reply);
+  // A finished exchange on a connection to the client.
+  void Exchange(const vesk::ClientGuid& client, vesk::sim::CapturedExchange exchange);
 
-  const Bytes& driverVersion() const { return driverVersion_; }
   // Clients in the order of their first connection.
-  const std::vector<CapturedClient>& clients() const { return clients_; }
+  const vesk::sim::Capture& capture() const { return capture_; }
   // How many replies had a secret masked.
   uint32_t maskedReplies() const { return masked_; }
   void CountMasked() { ++masked_; }
@@ -59,10 +34,9 @@ class CaptureLog {
   void MarkIncomplete() { incomplete_ = true; }
 
  private:
-  CapturedClient& Client(const Bytes& guid);
+  vesk::sim::CapturedClient& Client(const vesk::ClientGuid& client);
 
-  Bytes driverVersion_;
-  std::vector<CapturedClient> clients_;
+  vesk::sim::Capture capture_;
   uint32_t masked_ = 0;
   bool incomplete_ = false;
 };
@@ -88,7 +62,6 @@ class CaptureSession {
   bool keepSecrets_;
   CaptureLog log_;
   std::unique_ptr<Recorder> recorder_;
-  std::unique_ptr<vesk::win32::ScopedApiOverride> override_;
 };
 
 }  // namespace veskctl

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #if defined(VESKCTL_SIMULATED_FIRMWARE)
-#include "sim/device.h"
+#include "sim/profile/load.h"
 #endif
 
 namespace veskctl {

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "commands/reply_layouts.h"
 #include "protocol/catalogue.h"
+#include "protocol/host_interface.h"
 #include "protocol/wire.h"
 
 namespace veskctl {
@@ -11,26 +13,14 @@ using vesk::CatalogueRow;
 using vesk::LoadU16;
 using vesk::LoadU32;
 using vesk::Row;
+using vesk::WireCursor;
 using vesk::WireReader;
+namespace account = vesk::layout::account;
+namespace connectivity = vesk::layout::connectivity;
 
 namespace {
 
-constexpr uint32_t kResponseBit = 0x00800000;
-constexpr uint32_t kLengthOffset = 8;
-constexpr uint32_t kCodeOffset = 4;
-constexpr uint32_t kStatusOffset = 12;
-constexpr uint32_t kHeaderSize = 12;
-
-// The account reply: a 33-byte, zero-terminated password field.
-constexpr uint32_t kPasswordOffset = 49;
-constexpr uint32_t kPasswordSize = 33;
-
-// The connectivity record: the authorisation code's text slot (u16 length, 256 characters).
-constexpr uint32_t kAuthSlotOffset = 1358;
 constexpr uint32_t kSlotCharacters = vesk::kMaxTextLength;
-// On the wire the variable part starts after the header, the status and the 16-byte enabler.
-constexpr uint32_t kWireVariableStart = 32;
-constexpr uint32_t kIdentifierSize = 16;
 
 uint32_t Code(Row row) {
   return CatalogueRow(row).code;
@@ -41,40 +31,25 @@ bool IsConnectivityData(uint32_t code) {
          code == Code(Row::GetDataForConnectivityServiceV2);
 }
 
-std::string TextUpToNul(const uint8_t* p, uint32_t size) {
-  const void* nul = std::memchr(p, 0, size);
-  const uint32_t n = nul ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - p) : size;
-  return std::string(reinterpret_cast<const char*>(p), n);
-}
-
-// Walks a connectivity reply in wire order up to its authorisation code. False when the data
-// runs out first; the library cannot reach the code either then.
+// Walks a connectivity reply in wire order up to its authorisation code: the offset of the
+// code's length field. Counts and lengths the library would refuse are walked all the same,
+// so that a secret in a refused reply is masked too. False when the data runs out first;
+// the library cannot reach the code either then.
 bool FindWireAuthCode(const Bytes& reply, uint32_t* offset) {
-  const uint32_t size = static_cast<uint32_t>(reply.size());
-  uint32_t cursor = kWireVariableStart;
-  auto has = [&](uint32_t count) { return cursor <= size && count <= size - cursor; };
-  auto skipText = [&] {
-    if (!has(2)) return false;
-    const uint32_t length = LoadU16(reply.data() + cursor);
-    cursor += 2;
-    if (!has(length)) return false;
-    cursor += length;
-    return true;
-  };
-  auto skipFixed = [&](uint32_t count) {
-    if (!has(count)) return false;
-    cursor += count;
-    return true;
-  };
-  if (!skipText() || !skipFixed(4) || !skipText() || !has(4)) return false;
-  uint32_t types = LoadU32(reply.data() + cursor);
-  cursor += 4;
-  // Each entry takes at least six bytes, so a lying count ends with the data.
-  while (types-- > 0) {
-    if (!skipFixed(4) || !skipText()) return false;
+  WireCursor c(reply.data(), static_cast<uint32_t>(reply.size()));
+  const auto skipText = [&c] { return c.Skip(c.U16()); };
+  c.Skip(connectivity::kHeadSize);
+  skipText();
+  c.Skip(connectivity::kSupportChannelIdentifierSize);
+  skipText();
+  // Each entry takes six bytes at least, so a lying count ends with the data.
+  for (uint32_t types = c.U32(); types != 0 && c.ok(); --types) {
+    c.Skip(connectivity::kServiceTypeIdentifierSize);
+    skipText();
   }
-  if (!skipFixed(kIdentifierSize) || !has(2)) return false;
-  *offset = cursor;
+  c.Skip(connectivity::kIdentifierSize);
+  if (!c.ok() || c.remaining() < 2) return false;
+  *offset = c.offset();
   return true;
 }
 
@@ -86,7 +61,7 @@ bool MaskAuthCode(Bytes* reply) {
   const uint32_t textStart = at + 2;
   const bool whole = length <= size - textStart;
   const uint32_t textEnd = whole ? textStart + length : size;
-  if (TextUpToNul(reply->data() + textStart, textEnd - textStart).empty()) return false;
+  if (vesk::FixedFieldText(reply->data() + textStart, textEnd - textStart).empty()) return false;
 
   if (!whole || length > kSlotCharacters) {
     // The library refuses such a reply; starring the characters in place keeps the replay
@@ -101,25 +76,25 @@ bool MaskAuthCode(Bytes* reply) {
   masked.insert(masked.end(), kMaskedSecretText, kMaskedSecretText + maskLength);
   masked.insert(masked.end(), reply->begin() + textEnd, reply->end());
   // The header announced the old body; it announces the new one, in the same 32-bit terms.
-  const uint32_t oldLength = LoadU32(masked.data() + kLengthOffset);
+  const uint32_t oldLength = LoadU32(masked.data() + vesk::kLengthOffset);
   const uint32_t newLength =
       oldLength + static_cast<uint32_t>(masked.size()) - static_cast<uint32_t>(reply->size());
-  vesk::StoreU32(masked.data() + kLengthOffset, newLength);
+  vesk::StoreU32(masked.data() + vesk::kLengthOffset, newLength);
   *reply = std::move(masked);
   return true;
 }
 
 bool MaskPassword(Bytes* reply) {
-  if (reply->size() < kPasswordOffset + kPasswordSize) return false;
-  uint8_t* field = reply->data() + kPasswordOffset;
+  if (reply->size() < account::kPasswordOffset + account::kFieldSize) return false;
+  uint8_t* field = reply->data() + account::kPasswordOffset;
   if (field[0] == 0) return false;
   // An unterminated field is refused by the library: starred whole it stays unterminated,
   // so that the replay refuses it too.
-  if (std::memchr(field, 0, kPasswordSize) == nullptr) {
-    std::memset(field, '*', kPasswordSize);
+  if (std::memchr(field, 0, account::kFieldSize) == nullptr) {
+    std::memset(field, '*', account::kFieldSize);
     return true;
   }
-  std::memset(field, 0, kPasswordSize);
+  std::memset(field, 0, account::kFieldSize);
   std::memcpy(field, kMaskedSecretText, std::strlen(kMaskedSecretText));
   return true;
 }
@@ -134,29 +109,29 @@ const char* SecretLeafName(uint32_t code) {
 
 bool RevealSecret(uint32_t code, const uint8_t* raw, uint32_t size, std::string* secret) {
   WireReader r(raw, size);
-  if (r.U32(kStatusOffset) != 0 || !r.ok()) return false;
+  if (r.U32(vesk::kStatusOffset) != 0 || !r.ok()) return false;
   if (code == Code(Row::GetLocalSystemAccount)) {
-    const uint8_t* field = r.Span(kPasswordOffset, kPasswordSize);
+    const uint8_t* field = r.Span(account::kPasswordOffset, account::kFieldSize);
     if (field == nullptr) return false;
-    *secret = TextUpToNul(field, kPasswordSize);
+    *secret = vesk::FixedFieldText(field, account::kFieldSize);
     return true;
   }
   if (IsConnectivityData(code)) {
-    const uint8_t* characters = r.Span(kAuthSlotOffset + 2, kSlotCharacters);
+    const uint8_t* characters = r.Span(connectivity::kAuthCode + 2, kSlotCharacters);
     if (characters == nullptr) return false;
-    *secret = TextUpToNul(characters, kSlotCharacters);
+    *secret = vesk::FixedFieldText(characters, kSlotCharacters);
     return true;
   }
   return false;
 }
 
 bool MaskSecretInReply(Bytes* reply) {
-  if (reply->size() < kHeaderSize) return false;
-  const uint32_t code = LoadU32(reply->data() + kCodeOffset);
-  if (code == (Code(Row::GetLocalSystemAccount) | kResponseBit)) return MaskPassword(reply);
-  if (IsConnectivityData(code & ~kResponseBit) && (code & kResponseBit) != 0) {
-    return MaskAuthCode(reply);
-  }
+  if (reply->size() < vesk::kHeaderSize) return false;
+  const uint32_t code = LoadU32(reply->data() + vesk::kCodeOffset);
+  if ((code & vesk::kResponseCodeBit) == 0) return false;
+  const uint32_t request = code & ~vesk::kResponseCodeBit;
+  if (request == Code(Row::GetLocalSystemAccount)) return MaskPassword(reply);
+  if (IsConnectivityData(request)) return MaskAuthCode(reply);
   return false;
 }
 

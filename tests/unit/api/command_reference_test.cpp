@@ -17,6 +17,8 @@
 #include "framework/vesk_command.h"
 #include "protocol/catalogue.h"
 #include "sim/device.h"
+#include "sim/profile/load.h"
+#include "sim/profile/process_device.h"
 #include "startup/version_detection.h"
 #include "tests/support/test_env.h"
 

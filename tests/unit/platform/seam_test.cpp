@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/win32_api.h"
+#include "sim/profile/process_device.h"
 #include "sim/win32/stand_in.h"
 #include "tests/support/fake_device.h"
 #include "transport/platform_transport.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/profile/process_device.h"
 #include "sim/win32/stand_in.h"
 #include "startup/create_client.h"
 #include "tests/support/failing_win32.h"
@@ -21,8 +22,7 @@ using test::FailingWin32;
 using test::FakeDevice;
 using test::Op;
 using Mode = FailingWin32::Mode;
-using Read = sim::Exchange::Read;
-using Write = sim::Exchange::Write;
+using sim::Outcome;
 
 constexpr uint32_t kTimeout = 2000;  // what the command framework passes to both
 
@@ -225,30 +225,26 @@ const std::vector<uint8_t> kReply = {0x1A, 0x00, 0x80, 0x04, 0x04, 0x00,
 
 const ExchangeCase kExchangeCases[] = {
     {"pending, then completed", FakeDevice::Reply(kReply), nullptr, 8, 12, true, "", 0},
-    {"write cannot start", FakeDevice::Outcome(Write::kError, Read::kReply), nullptr, -1, kNotRead,
-     true,
+    {"write cannot start", FakeDevice::Ends(Outcome::kWriteError), nullptr, -1, kNotRead, true,
      "VESK Error: WriteFile  (31): A device attached to the system is not "
      "functioning.\r\n\n",
      0},
-    {"short write", FakeDevice::Outcome(Write::kShort, Read::kReply), nullptr, 7, kNotRead, true,
-     "", 0},
-    {"write times out", FakeDevice::Outcome(Write::kTimeout, Read::kReply), nullptr, 0, kNotRead,
-     false, "VESK Error: WriteFile timed out\n", 1},
+    {"short write", FakeDevice::Ends(Outcome::kWriteShort), nullptr, 7, kNotRead, true, "", 0},
+    {"write times out", FakeDevice::Ends(Outcome::kWriteTimeout), nullptr, 0, kNotRead, false,
+     "VESK Error: WriteFile timed out\n", 1},
     {"write result cannot be fetched", FakeDevice::Reply(kReply),
      [](FailingWin32& f) { f.FailAt(Op::kGetOverlappedResult, 1, Mode::kOnce, 31); }, -1, kNotRead,
      true,
      "VESK Error: WriteFile  (31): A device attached to the system is not "
      "functioning.\r\n\n",
      0},
-    {"write wait fails while the write runs", FakeDevice::Outcome(Write::kTimeout, Read::kReply),
+    {"write wait fails while the write runs", FakeDevice::Ends(Outcome::kWriteTimeout),
      [](FailingWin32& f) { f.FailAt(Op::kWaitForSingleObject, 1, Mode::kOnce, 6); }, -1, kNotRead,
      true, "VESK Error: WriteFile  (996): Overlapped I/O event is not in a signaled state.\r\n\n",
      1},
-    {"read times out", FakeDevice::Outcome(Write::kComplete, Read::kTimeout), nullptr, 8, 0, false,
-     "", 1},
-    {"read completes empty", FakeDevice::Outcome(Write::kComplete, Read::kEmpty), nullptr, 8, 0,
-     false, "", 0},
-    {"read cannot start", FakeDevice::Outcome(Write::kComplete, Read::kError), nullptr, 8, -1, true,
+    {"read times out", FakeDevice::Ends(Outcome::kReadTimeout), nullptr, 8, 0, false, "", 1},
+    {"read completes empty", FakeDevice::Ends(Outcome::kReadEmpty), nullptr, 8, 0, false, "", 0},
+    {"read cannot start", FakeDevice::Ends(Outcome::kReadError), nullptr, 8, -1, true,
      "VESK Error: ReadFile (31): A device attached to the system is not functioning.\r\n\n", 0},
     {"read result cannot be fetched", FakeDevice::Reply(kReply),
      [](FailingWin32& f) { f.FailAt(Op::kGetOverlappedResult, 2, Mode::kOnce, 31); }, 8, -1, true,
@@ -313,8 +309,8 @@ TEST_F(VeskWinTest, ExchangesFollowEveryBranchOfReadAndWrite) {
 
 TEST_F(VeskWinTest, ATimedOutOperationIsCancelledAndCollectedBeforeItsRecordGoes) {
   VESKWin transport(kXoltClientGuid, false);
-  device->exchanges = {FakeDevice::Outcome(Write::kComplete, Read::kTimeout),
-                       FakeDevice::Outcome(Write::kTimeout, Read::kReply)};
+  device->exchanges = {FakeDevice::Ends(Outcome::kReadTimeout),
+                       FakeDevice::Ends(Outcome::kWriteTimeout)};
   ASSERT_TRUE(transport.Init());
   ASSERT_EQ(transport.SendMessage(kRequest.data(), 8, kTimeout), 8);
 
@@ -338,7 +334,7 @@ TEST_F(VeskWinTest, ATimedOutOperationIsCancelledAndCollectedBeforeItsRecordGoes
   ExpectSettled(0);
 
   // A read time-out too large for 32 bits of milliseconds still waits a finite time.
-  device->exchanges = {FakeDevice::Outcome(Write::kComplete, Read::kTimeout)};
+  device->exchanges = {FakeDevice::Ends(Outcome::kReadTimeout)};
   ASSERT_TRUE(transport.Init());
   ASSERT_EQ(transport.SendMessage(kRequest.data(), 8, kTimeout), 8);
   api.ClearTrace();

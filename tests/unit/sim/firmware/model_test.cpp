@@ -11,6 +11,7 @@ namespace vesk::test {
 namespace {
 
 using sim::Exchange;
+using sim::Outcome;
 
 uint32_t Field(const Bytes& b, uint32_t offset, uint32_t width) {
   if (offset + width > b.size()) return 0xDEADBEEF;
@@ -600,8 +601,7 @@ TEST(SimModel, SilentOnRequestsItCannotServe) {
     auto device = MustLoadBuiltin(c.profile);
     ASSERT_NE(device, nullptr);
     const Exchange e = c.toFwu ? ToFwu(*device, c.request) : ToXolt(*device, c.request);
-    EXPECT_EQ(e.write, Exchange::Write::kComplete);
-    EXPECT_EQ(e.read, Exchange::Read::kTimeout);
+    EXPECT_EQ(e.outcome, Outcome::kReadTimeout);
   }
 }
 

@@ -11,12 +11,15 @@
 #include <VeskCommands.h>
 
 #include "protocol/wire.h"
+#include "sim/profile/load.h"
+#include "sim/profile/process_device.h"
 #include "tests/support/sim_support.h"
 
 namespace vesk::test {
 namespace {
 
 using sim::Exchange;
+using sim::Outcome;
 
 const char kXolt[] = "12F80028-B4B7-4B2D-ACA8-46E0FF65814C";
 
@@ -86,11 +89,10 @@ TEST(SimProfile, ClientsAnswerOnlyWhatTheyHave) {
   ASSERT_NE(device, nullptr);
   // A client without model or matching rule stays silent.
   Exchange e = ToXolt(*device, HostRequest(Row::GetCodeVersions));
-  EXPECT_EQ(e.write, Exchange::Write::kComplete);
-  EXPECT_EQ(e.read, Exchange::Read::kTimeout);
+  EXPECT_EQ(e.outcome, Outcome::kReadTimeout);
   // A message above the client's limit is refused by the driver.
   e = ToXolt(*device, Bytes(21, 0));
-  EXPECT_EQ(e.write, Exchange::Write::kError);
+  EXPECT_EQ(e.outcome, Outcome::kWriteError);
   // A client of any GUID can be listed, in either case and with braces.
   const ClientGuid other =
       MakeGuid(0x01234567, 0x89AB, 0xCDEF, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF});
@@ -98,7 +100,7 @@ TEST(SimProfile, ClientsAnswerOnlyWhatTheyHave) {
   EXPECT_EQ(ReplyOf(device->Transfer(other.bytes, nullptr, 0)), Bytes({0xbe, 0xef}));
   // The firmware-update client is not listed: no connection, and silence if written to.
   EXPECT_TRUE(device->ConnectReply(kFirmwareUpdateClientGuid.bytes).empty());
-  EXPECT_EQ(ToFwu(*device, FwuRequest()).read, Exchange::Read::kTimeout);
+  EXPECT_EQ(ToFwu(*device, FwuRequest()).outcome, Outcome::kReadTimeout);
 }
 
 TEST(SimProfile, RulesMatchByPrefixInOrderWhileUsesLast) {
@@ -112,33 +114,26 @@ TEST(SimProfile, RulesMatchByPrefixInOrderWhileUsesLast) {
   struct Step {
     const char* name;
     Bytes request;
-    Exchange::Read read;
+    Outcome outcome;
     Bytes reply;
   };
   const Step kSteps[] = {
-      {"first rule, its one use",
-       HostRequest(Row::GetCodeVersions),
-       Exchange::Read::kReply,
-       {0xaa, 0xbb}},
-      {"first rule used up: catch-all",
-       HostRequest(Row::GetCodeVersions),
-       Exchange::Read::kEmpty,
-       {}},
+      {"first rule, its one use", HostRequest(Row::GetCodeVersions), Outcome::kReply, {0xaa, 0xbb}},
+      {"first rule used up: catch-all", HostRequest(Row::GetCodeVersions), Outcome::kReadEmpty, {}},
       {"prefix of a longer request",
        HostRequest(Row::GetLocalSystemAccount),
-       Exchange::Read::kReply,
+       Outcome::kReply,
        {0xbb}},
-      {"exact rule takes the equal request", {1, 1, 0, 0}, Exchange::Read::kReply, {0xcc}},
+      {"exact rule takes the equal request", {1, 1, 0, 0}, Outcome::kReply, {0xcc}},
       {"times 0 never matches; catch-all's last use",
        HostRequest(Row::GetInterfaceVersion),
-       Exchange::Read::kEmpty,
+       Outcome::kReadEmpty,
        {}},
   };
   for (const Step& s : kSteps) {
     SCOPED_TRACE(s.name);
     const Exchange e = ToXolt(*device, s.request);
-    EXPECT_EQ(e.write, Exchange::Write::kComplete);
-    EXPECT_EQ(e.read, s.read);
+    EXPECT_EQ(e.outcome, s.outcome);
     EXPECT_EQ(e.reply, s.reply);
   }
   // No rule left: the model answers.
@@ -149,16 +144,12 @@ TEST(SimProfile, RulesMatchByPrefixInOrderWhileUsesLast) {
 TEST(SimProfile, FaultsDecideTheWriteAndTheRead) {
   struct Case {
     const char* fault;
-    Exchange::Write write;
-    Exchange::Read read;
+    Outcome outcome;
   };
   const Case kCases[] = {
-      {"timeout", Exchange::Write::kComplete, Exchange::Read::kTimeout},
-      {"empty_read", Exchange::Write::kComplete, Exchange::Read::kEmpty},
-      {"read_error", Exchange::Write::kComplete, Exchange::Read::kError},
-      {"write_timeout", Exchange::Write::kTimeout, Exchange::Read::kTimeout},
-      {"write_error", Exchange::Write::kError, Exchange::Read::kTimeout},
-      {"short_write", Exchange::Write::kShort, Exchange::Read::kTimeout},
+      {"timeout", Outcome::kReadTimeout},    {"empty_read", Outcome::kReadEmpty},
+      {"read_error", Outcome::kReadError},   {"write_timeout", Outcome::kWriteTimeout},
+      {"write_error", Outcome::kWriteError}, {"short_write", Outcome::kWriteShort},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.fault);
@@ -166,8 +157,7 @@ TEST(SimProfile, FaultsDecideTheWriteAndTheRead) {
         WithXolt(std::string(R"({"model": {}, "replies": [{"fault": ")") + c.fault + "\"}]}"));
     ASSERT_NE(device, nullptr);
     const Exchange e = ToXolt(*device, HostRequest(Row::GetCodeVersions));
-    EXPECT_EQ(e.write, c.write);
-    EXPECT_EQ(e.read, c.read);
+    EXPECT_EQ(e.outcome, c.outcome);
   }
 }
 

@@ -13,9 +13,8 @@
 namespace vesk::win32 {
 namespace {
 
+using sim::Outcome;
 using test::FakeDevice;
-using Read = sim::Exchange::Read;
-using Write = sim::Exchange::Write;
 // The system's wchar_t when built for Windows, char16_t elsewhere.
 using WString = std::basic_string<WCHAR>;
 
@@ -260,7 +259,7 @@ TEST_F(SimWin32Test, AWaitingReadIsFilledByTheNextReply) {
 
 TEST_F(SimWin32Test, ClosingTheDeviceCancelsAndClosingTheEventAbandons) {
   HANDLE file = Connect();
-  device->otherwise = FakeDevice::Outcome(Write::kTimeout, Read::kReply);
+  device->otherwise = FakeDevice::Ends(Outcome::kWriteTimeout);
   OVERLAPPED write{};
   write.hEvent = Event();
   OVERLAPPED read{};

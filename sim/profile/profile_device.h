@@ -1,0 +1,39 @@
+// The device that serves a profile.
+#pragma once
+
+#include <cstdint>
+
+#include "sim/device.h"
+#include "sim/profile/profile.h"
+#include "sim/win32_faults.h"
+
+namespace vesk::sim {
+
+// Serves a profile: the device keys at discovery and open, the clients at connect, the
+// reply rules and then the firmware model for each message.
+class ProfileDevice : public Device {
+ public:
+  explicit ProfileDevice(Profile profile)
+      : profile_(std::move(profile)), win32Faults_(profile_.device.win32Faults) {}
+
+  bool Present() const override { return profile_.device.present; }
+  uint32_t InterfacesWithoutDetail() const override {
+    return profile_.device.interfacesWithoutDetail;
+  }
+  bool OpenFails() const override { return profile_.device.openFails; }
+  Bytes DriverVersionReply() const override;
+  Bytes ConnectReply(const uint8_t* guid) override;
+  Exchange Transfer(const uint8_t* guid, const uint8_t* request, uint32_t length) override;
+  win32::Win32FaultScript* Win32Faults() override { return &win32Faults_; }
+
+  const Profile& profile() const { return profile_; }
+
+ private:
+  ClientSpec* Find(const uint8_t* guid);
+  Exchange Serve(ClientSpec& client, const uint8_t* request, uint32_t length);
+
+  Profile profile_;
+  win32::Win32FaultScript win32Faults_;
+};
+
+}  // namespace vesk::sim

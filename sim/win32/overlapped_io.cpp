@@ -1,0 +1,293 @@
+// The stand-in's overlapped I/O: events, the driver's control requests, reads and writes of
+// messages, and how running operations end.
+#include "sim/win32/stand_in.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/vesk_driver.h"
+
+namespace vesk::win32 {
+
+bool SimWin32::Begin(OVERLAPPED* record) {
+  if (record == nullptr) {
+    lastError_ = ERROR_INVALID_PARAMETER;
+    return false;
+  }
+  // As on Windows, from here on even a call that fails can leave the record looking
+  // pending: only a start that succeeded or returned 997 makes the record meaningful.
+  record->Internal = STATUS_PENDING;
+  record->InternalHigh = 0;
+  Event* event = FindEvent(record->hEvent);
+  if (event == nullptr) {
+    lastError_ = ERROR_INVALID_HANDLE;
+    return false;
+  }
+  event->signalled = false;
+  return true;
+}
+
+void SimWin32::Signal(HANDLE handle) {
+  if (Event* event = FindEvent(handle)) event->signalled = true;
+}
+
+// The record's Internal carries the Win32 error of the completion (the system keeps an
+// NTSTATUS there; only GetOverlappedResult reads it).
+void SimWin32::Complete(OVERLAPPED* record, DWORD error, DWORD bytes) {
+  record->Internal = error;
+  record->InternalHigh = bytes;
+  Signal(record->hEvent);
+}
+
+BOOL SimWin32::CompleteAtCall(OVERLAPPED* record, DWORD error, DWORD bytes, DWORD* transferred) {
+  Complete(record, error, bytes);
+  if (completion_ == Completion::kPending) return Fail(ERROR_IO_PENDING);
+  if (transferred != nullptr) *transferred = bytes;
+  return error == ERROR_SUCCESS ? TRUE : Fail(error);
+}
+
+DWORD SimWin32::Deliver(const sim::Exchange& answer, uint8_t* buffer, DWORD size, DWORD* bytes) {
+  *bytes = 0;
+  switch (answer.outcome) {
+    case sim::Outcome::kReply: {
+      const size_t count = std::min<size_t>(size, answer.reply.size());
+      if (count != 0) std::memcpy(buffer, answer.reply.data(), count);
+      *bytes = static_cast<DWORD>(count);
+      return answer.reply.size() > size ? ERROR_MORE_DATA : ERROR_SUCCESS;
+    }
+    case sim::Outcome::kReadEmpty:
+      return ERROR_SUCCESS;
+    default:
+      return ERROR_GEN_FAILURE;
+  }
+}
+
+void SimWin32::FailRead(File& file) {
+  sim::Exchange& front = file.answers.front();
+  if (front.reply.empty()) {
+    file.answers.pop_front();
+  } else {
+    front.outcome = sim::Outcome::kReply;
+  }
+}
+
+void SimWin32::ServeWaitingReads(uintptr_t fileId, File& file) {
+  for (size_t i = 0; i < operations_.size() && !file.answers.empty();) {
+    Operation& operation = operations_[i];
+    if (operation.file != fileId || !operation.awaitsOutcome) {
+      ++i;
+      continue;
+    }
+    if (file.answers.front().outcome == sim::Outcome::kReadError) {
+      OVERLAPPED* record = operation.record;
+      operations_.erase(operations_.begin() + static_cast<std::ptrdiff_t>(i));
+      FailRead(file);
+      Complete(record, ERROR_GEN_FAILURE, 0);
+      continue;
+    }
+    const sim::Exchange answer = std::move(file.answers.front());
+    file.answers.pop_front();
+    if (answer.outcome == sim::Outcome::kReadTimeout) {
+      operation.awaitsOutcome = false;  // the device will never answer it
+      ++i;
+      continue;
+    }
+    DWORD bytes = 0;
+    const DWORD error = Deliver(answer, operation.buffer, operation.size, &bytes);
+    OVERLAPPED* record = operation.record;
+    operations_.erase(operations_.begin() + static_cast<std::ptrdiff_t>(i));
+    Complete(record, error, bytes);
+  }
+}
+
+BOOL SimWin32::DeviceIoControl(HANDLE device, DWORD controlCode, void* input, DWORD inputSize,
+                               void* output, DWORD outputSize, DWORD* bytesReturned,
+                               OVERLAPPED* overlapped) {
+  if (!Begin(overlapped)) return FALSE;
+  File* file = FindFile(device);
+  if (file == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  if (output == nullptr && outputSize != 0) return Fail(ERROR_INVALID_PARAMETER);
+  sim::Bytes reply;
+  try {
+    switch (controlCode) {
+      case kIoctlDriverVersion:
+        reply = file->device->DriverVersionReply();
+        break;
+      case kIoctlConnectClient:
+        if (input == nullptr || inputSize != kClientGuidLength) {
+          return Fail(ERROR_INVALID_PARAMETER);
+        }
+        reply = file->device->ConnectReply(static_cast<const uint8_t*>(input));
+        if (!reply.empty()) {
+          file->connected = true;
+          std::memcpy(file->client, input, kClientGuidLength);
+        }
+        break;
+      default:
+        return Fail(ERROR_INVALID_FUNCTION);
+    }
+  } catch (...) {
+    return Fail(ERROR_GEN_FAILURE);
+  }
+  const size_t count = std::min<size_t>(outputSize, reply.size());
+  if (count != 0) std::memcpy(output, reply.data(), count);
+  return CompleteAtCall(overlapped, reply.size() > outputSize ? ERROR_MORE_DATA : ERROR_SUCCESS,
+                        static_cast<DWORD>(count), bytesReturned);
+}
+
+BOOL SimWin32::ReadFile(HANDLE handle, void* buffer, DWORD size, DWORD* bytesRead,
+                        OVERLAPPED* overlapped) {
+  if (!Begin(overlapped)) return FALSE;
+  File* file = FindFile(handle);
+  if (file == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  if (!file->connected) return Fail(ERROR_DEVICE_NOT_CONNECTED);
+  if (buffer == nullptr && size != 0) return Fail(ERROR_INVALID_PARAMETER);
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  try {
+    if (file->answers.empty()) {
+      operations_.push_back({Id(handle), overlapped, overlapped->hEvent, bytes, size, true});
+      return Fail(ERROR_IO_PENDING);
+    }
+    if (file->answers.front().outcome == sim::Outcome::kReadError) {
+      FailRead(*file);
+      return Fail(ERROR_GEN_FAILURE);
+    }
+    if (file->answers.front().outcome == sim::Outcome::kReadTimeout) {
+      operations_.push_back({Id(handle), overlapped, overlapped->hEvent, nullptr, 0, false});
+      file->answers.pop_front();
+      return Fail(ERROR_IO_PENDING);
+    }
+  } catch (...) {
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  const sim::Exchange answer = std::move(file->answers.front());
+  file->answers.pop_front();
+  DWORD count = 0;
+  const DWORD error = Deliver(answer, bytes, size, &count);
+  return CompleteAtCall(overlapped, error, count, bytesRead);
+}
+
+BOOL SimWin32::WriteFile(HANDLE handle, const void* buffer, DWORD size, DWORD* bytesWritten,
+                         OVERLAPPED* overlapped) {
+  if (!Begin(overlapped)) return FALSE;
+  File* file = FindFile(handle);
+  if (file == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  if (!file->connected) return Fail(ERROR_DEVICE_NOT_CONNECTED);
+  if (buffer == nullptr && size != 0) return Fail(ERROR_INVALID_PARAMETER);
+  bool shortWrite = false;
+  try {
+    sim::Exchange exchange =
+        file->device->Transfer(file->client, static_cast<const uint8_t*>(buffer), size);
+    shortWrite = exchange.outcome == sim::Outcome::kWriteShort;
+    switch (exchange.outcome) {
+      case sim::Outcome::kWriteError:
+        return Fail(ERROR_GEN_FAILURE);
+      case sim::Outcome::kWriteTimeout:
+        operations_.push_back({Id(handle), overlapped, overlapped->hEvent, nullptr, 0, false});
+        return Fail(ERROR_IO_PENDING);
+      case sim::Outcome::kWriteShort:
+        // The firmware never saw a whole message, so no answer is owed: a read now waits
+        // in vain, and the next whole request is answered as usual.
+        break;
+      default:
+        file->answers.push_back(std::move(exchange));
+        break;
+    }
+  } catch (...) {
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  const DWORD written = shortWrite && size != 0 ? size - 1 : size;
+  const BOOL result = CompleteAtCall(overlapped, ERROR_SUCCESS, written, bytesWritten);
+  ServeWaitingReads(Id(handle), *file);
+  return result;
+}
+
+void SimWin32::CancelOperations(uintptr_t fileId, const OVERLAPPED* record, uint32_t* count) {
+  for (size_t i = 0; i < operations_.size();) {
+    const Operation operation = operations_[i];
+    if (operation.file != fileId || (record != nullptr && operation.record != record)) {
+      ++i;
+      continue;
+    }
+    operations_.erase(operations_.begin() + static_cast<std::ptrdiff_t>(i));
+    Complete(operation.record, ERROR_OPERATION_ABORTED, 0);
+    ++cancelled_;
+    ++*count;
+  }
+}
+
+BOOL SimWin32::CancelIoEx(HANDLE handle, OVERLAPPED* overlapped) {
+  if (FindFile(handle) == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  uint32_t count = 0;
+  CancelOperations(Id(handle), overlapped, &count);
+  return count != 0 ? TRUE : Fail(ERROR_NOT_FOUND);
+}
+
+BOOL SimWin32::GetOverlappedResult(HANDLE, OVERLAPPED* overlapped, DWORD* bytesTransferred,
+                                   BOOL wait) {
+  if (overlapped == nullptr || bytesTransferred == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  if (overlapped->Internal == STATUS_PENDING) {
+    if (!wait) return Fail(ERROR_IO_INCOMPLETE);
+    // Nothing in a single-threaded simulation could complete it while the caller blocks.
+    ++blockingWaits_;
+    return Fail(ERROR_POSSIBLE_DEADLOCK);
+  }
+  *bytesTransferred = static_cast<DWORD>(overlapped->InternalHigh);
+  if (overlapped->Internal != ERROR_SUCCESS) return Fail(static_cast<DWORD>(overlapped->Internal));
+  return TRUE;
+}
+
+HANDLE SimWin32::CreateEventW(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState,
+                              const WCHAR* name) {
+  if (name != nullptr) return FailHandle(ERROR_NOT_SUPPORTED, nullptr);
+  try {
+    HANDLE handle = NewHandle();
+    events_[Id(handle)] = Event{manualReset != FALSE, initialState != FALSE};
+    return handle;
+  } catch (...) {
+    return FailHandle(ERROR_NOT_ENOUGH_MEMORY, nullptr);
+  }
+}
+
+DWORD SimWin32::WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+  Event* event = FindEvent(handle);
+  if (event == nullptr) {
+    lastError_ = ERROR_INVALID_HANDLE;
+    return WAIT_FAILED;
+  }
+  if (event->signalled) {
+    if (!event->manualReset) event->signalled = false;
+    return WAIT_OBJECT_0;
+  }
+  if (milliseconds == INFINITE) {
+    ++blockingWaits_;
+    lastError_ = ERROR_POSSIBLE_DEADLOCK;
+    return WAIT_FAILED;
+  }
+  return WAIT_TIMEOUT;
+}
+
+BOOL SimWin32::CloseHandle(HANDLE handle) {
+  const uintptr_t id = Id(handle);
+  if (events_.count(id) != 0) {
+    for (size_t i = 0; i < operations_.size();) {
+      if (operations_[i].event == handle) {
+        operations_.erase(operations_.begin() + static_cast<std::ptrdiff_t>(i));
+        ++abandoned_;
+      } else {
+        ++i;
+      }
+    }
+    events_.erase(id);
+    return TRUE;
+  }
+  if (files_.count(id) != 0) {
+    uint32_t count = 0;
+    CancelOperations(id, nullptr, &count);
+    files_.erase(id);
+    return TRUE;
+  }
+  return Fail(ERROR_INVALID_HANDLE);
+}
+
+}  // namespace vesk::win32

@@ -1,0 +1,17 @@
+#include "sim/win32/scripted_faults.h"
+
+namespace vesk::win32 {
+
+bool ScriptedFaultsWin32::Trip(Call call) {
+  failedLast_ = false;
+  timeoutLast_ = false;
+  // GetLastError only reports; counting it would make a script depend on how often the
+  // device client asks.
+  if (call == Call::kGetLastError) return false;
+  Win32FaultScript* script = source_ ? source_() : nullptr;
+  if (script == nullptr) return false;
+  failedLast_ = script->Trip(call, &error_, &timeoutLast_);
+  return failedLast_;
+}
+
+}  // namespace vesk::win32
