@@ -1,11 +1,11 @@
 // Identity and version queries: the local system account, the code versions, the
 // host-interface version and the ORV state data.
 #include <cstring>
-#include <new>
 #include <utility>
 
 #include "commands/host_commands.h"
-#include "framework/orvhi_command.h"
+#include "commands/reply_layouts.h"
+#include "framework/query_shapes.h"
 #include "framework/value_text.h"
 #include "protocol/status.h"
 
@@ -14,9 +14,9 @@ namespace {
 
 class GetLocalSystemAccount : public ORVHICommand {
  public:
-  static constexpr uint32_t kUserOffset = 16;
-  static constexpr uint32_t kPasswordOffset = 49;
-  static constexpr uint32_t kFieldSize = 33;
+  static constexpr uint32_t kUserOffset = layout::account::kUserOffset;
+  static constexpr uint32_t kPasswordOffset = layout::account::kPasswordOffset;
+  static constexpr uint32_t kFieldSize = layout::account::kFieldSize;
 
   explicit GetLocalSystemAccount(VESK* t) : ORVHICommand(t, Row::GetLocalSystemAccount) {}
 
@@ -41,18 +41,19 @@ class GetLocalSystemAccount : public ORVHICommand {
   }
 
   uint32_t FormatResponse() override {
-    if (!FormatStatus()) return kStatusSuccess;
-    WireReader r = Stored();
-    const uint8_t* user = r.Span(kUserOffset, kFieldSize);
-    const uint8_t* password = r.Span(kPasswordOffset, kFieldSize);
-    if (!r.ok()) return kStatusFailure;
-    result.AddField("Username", FixedFieldText(user, kFieldSize));
+    if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
+    StoredFields f = Stored();
+    const std::string user = f.Text(kUserOffset, kFieldSize);
+    // Tested in place, so that the password is never copied into a text.
+    const uint8_t* password = f.Span(kPasswordOffset, kFieldSize);
+    if (!f.ok()) return kStatusFailure;
+    result.AddField("Username", user);
     result.AddField("Password", password[0] != 0 ? kMaskedSecretText : "");
     return kStatusSuccess;
   }
 };
 
-class GetCodeVersions : public ORVHICommand {
+class GetCodeVersions : public TailQuery {
  public:
   static constexpr uint32_t kBiosOffset = 16;
   static constexpr uint32_t kBiosTerminator = 80;
@@ -61,30 +62,23 @@ class GetCodeVersions : public ORVHICommand {
   static constexpr uint32_t kEntrySize = 2 * ShortString::kWireSize;
   static constexpr uint32_t kMaxEntries = 10;
 
-  explicit GetCodeVersions(VESK* t) : ORVHICommand(t, Row::GetCodeVersions) {}
-
-  uint32_t Execute(const uint8_t*, uint32_t) override { return RunRequest(nullptr); }
-
-  uint32_t CheckResponse(uint8_t* response, uint32_t capacity, uint32_t* received) override {
-    // More entries than the record holds is a refusal of its own (1), not a malformed frame.
-    static const TailRule kRule{kCountOffset, 4, kMaxEntries, kEntrySize, kStatusFailure};
-    return CheckVariableSize(response, capacity, received, kRule);
-  }
+  // More entries than the record holds is a refusal of its own (1), not a malformed frame.
+  explicit GetCodeVersions(VESK* t)
+      : TailQuery(t, Row::GetCodeVersions,
+                  {kCountOffset, 4, kMaxEntries, kEntrySize, kStatusFailure}) {}
 
   uint32_t FormatResponse() override {
-    if (!FormatStatus()) return kStatusSuccess;
+    if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     // The firmware does not always terminate the BIOS text; the stored copy keeps the cut.
     uint8_t* stored = MutableStoredResponse();
     if (stored == nullptr || rawResponseLength <= kBiosTerminator) return kStatusFailure;
     stored[kBiosTerminator] = 0;
-    WireReader r = Stored();
-    result.AddField("BiosVersion",
-                    FixedFieldText(r.Span(kBiosOffset, kBiosTerminator - kBiosOffset),
-                                   kBiosTerminator - kBiosOffset));
-    const uint32_t count = r.U32(kCountOffset);
+    StoredFields f = Stored();
+    result.AddField("BiosVersion", f.Text(kBiosOffset, kBiosTerminator - kBiosOffset));
+    const uint32_t count = f.U32(kCountOffset);
     FieldString versions("Versions", "");
     for (uint32_t i = 0; i < count && i < kMaxEntries; ++i) {
-      const uint8_t* entry = r.Span(kEntriesOffset + i * kEntrySize, kEntrySize);
+      const uint8_t* entry = f.Span(kEntriesOffset + i * kEntrySize, kEntrySize);
       if (entry == nullptr) break;
       versions.AddField(ShortStringToText(ShortString::Read(entry)),
                         ShortStringToText(ShortString::Read(entry + ShortString::kWireSize)));
@@ -94,18 +88,12 @@ class GetCodeVersions : public ORVHICommand {
   }
 };
 
-class GetInterfaceVersion : public ORVHICommand {
+class GetInterfaceVersion : public FixedSizeQuery {
  public:
-  explicit GetInterfaceVersion(VESK* t) : ORVHICommand(t, Row::GetInterfaceVersion) {}
-
-  uint32_t Execute(const uint8_t*, uint32_t) override { return RunRequest(nullptr); }
-
-  uint32_t CheckResponse(uint8_t* response, uint32_t capacity, uint32_t* received) override {
-    return CheckFixedSize(response, capacity, received);
-  }
+  explicit GetInterfaceVersion(VESK* t) : FixedSizeQuery(t, Row::GetInterfaceVersion) {}
 
   uint32_t FormatResponse() override {
-    if (!FormatStatus()) return kStatusSuccess;
+    if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     uint8_t major = 0;
     uint8_t minor = 0;
     const uint32_t status = GetResponseVersion(&major, &minor);
@@ -146,38 +134,32 @@ class GetOrvState : public ORVHICommand {
   }
 
   uint32_t FormatResponse() override {
-    if (!FormatStatus()) return kStatusSuccess;
+    if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     static const char* const kItems[kMaxItems] = {"LinkStatus", "HwSku", "CryptoFuse",
                                                   "FlashProtaction", "LastVRELResetReason"};
-    WireReader r = Stored();
-    const uint8_t* identifier = r.Span(kIdentifierOffset, kIdentifierSize);
-    const uint32_t count = r.U32(kCountOffset);
-    if (!r.ok()) return kStatusFailure;
-    result.AddField("StateDataIdentifier", GuidToText(identifier));
+    StoredFields f = Stored();
+    const std::string identifier = f.Guid(kIdentifierOffset);
+    const uint32_t count = f.U32(kCountOffset);
+    if (!f.ok()) return kStatusFailure;
+    result.AddField("StateDataIdentifier", identifier);
     FieldString data("StateData", "");
     for (uint32_t i = 0; i < count && i < kMaxItems; ++i) {
-      data.AddField(kItems[i], UIntToText(r.U8(kDataOffset + i)));
+      data.AddField(kItems[i], UIntToText(f.U8(kDataOffset + i)));
     }
     result.AddField(std::move(data));
     return kStatusSuccess;
   }
 };
 
+const CommandMaker kMakers[] = {
+    {Row::GetLocalSystemAccount, Make<GetLocalSystemAccount>},
+    {Row::GetCodeVersions, Make<GetCodeVersions>},
+    {Row::GetInterfaceVersion, Make<GetInterfaceVersion>},
+    {Row::GetOrvState, Make<GetOrvState>},
+};
+
 }  // namespace
 
-VESKCommand* CreateAccountVersionStateCommand(Row row, VESK* transport) {
-  switch (row) {
-    case Row::GetLocalSystemAccount:
-      return new (std::nothrow) GetLocalSystemAccount(transport);
-    case Row::GetCodeVersions:
-      return new (std::nothrow) GetCodeVersions(transport);
-    case Row::GetInterfaceVersion:
-      return new (std::nothrow) GetInterfaceVersion(transport);
-    case Row::GetOrvState:
-      return new (std::nothrow) GetOrvState(transport);
-    default:
-      return nullptr;
-  }
-}
+const CommandFamily kAccountVersionStateCommands = Family(kMakers);
 
 }  // namespace vesk

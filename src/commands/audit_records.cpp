@@ -1,4 +1,3 @@
-#include <new>
 
 #include "commands/host_commands.h"
 #include "framework/query_shapes.h"
@@ -26,36 +25,30 @@ class AuditRecordQuery : public PrefixedTextQuery {
       : PrefixedTextQuery(t, row, layout.fqdnLengthOffset), layout_(layout) {}
 
   uint32_t FormatResponse() override {
-    if (!FormatStatus()) return 0;
+    if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     static const char* const kTlsModes[] = {"PKI", "PSK"};
 
-    WireReader r = Stored();
-    result.AddField("ProvisioningTLSMode", EnumText(r.U8(16), kTlsModes));
-    result.AddField("SecureDNS", BoolToText(r.U32(17)));
-    result.AddField("HostInitiated", BoolToText(r.U32(21)));
-    const uint32_t hashType = r.U32(25);
+    StoredFields f = Stored();
+    result.AddField("ProvisioningTLSMode", EnumText(f.U8(16), kTlsModes));
+    result.AddField("SecureDNS", BoolToText(f.U32(17)));
+    result.AddField("HostInitiated", BoolToText(f.U32(21)));
+    const uint32_t hashType = f.U32(25);
     result.AddField("SelectedHashType", HashAlgorithmText(hashType));
-    result.AddField("SelectedHashData", HexField(r, 29, HashDataLength(hashType)));
-    result.AddField("CaCertificateSerials", HexField(r, 93, 48));
-    result.AddField("AdditionalCaSerialNums", BoolToText(r.U32(141)));
-    result.AddField("IsOemDefault", BoolToText(r.U32(145)));
-    result.AddField("IsTimeValid", BoolToText(r.U32(149)));
-    result.AddField("ProvServerIP", layout_.addressIsText
-                                        ? StoredFieldText(r, kAddressOffset, kAddressTextSize)
-                                        : IPv4ToText(r.U32(kAddressOffset)));
-    const uint8_t* time = r.Span(layout_.timeOffset, FirmwareTime::kWireSize);
+    result.AddField("SelectedHashData", f.Hex(29, HashDataLength(hashType)));
+    result.AddField("CaCertificateSerials", f.Hex(93, 48));
+    result.AddField("AdditionalCaSerialNums", BoolToText(f.U32(141)));
+    result.AddField("IsOemDefault", BoolToText(f.U32(145)));
+    result.AddField("IsTimeValid", BoolToText(f.U32(149)));
+    result.AddField("ProvServerIP", layout_.addressIsText ? f.Text(kAddressOffset, kAddressTextSize)
+                                                          : IPv4ToText(f.U32(kAddressOffset)));
+    const uint8_t* time = f.Span(layout_.timeOffset, FirmwareTime::kWireSize);
     result.AddField("TlsStartTime",
                     time != nullptr ? TimeToText(FirmwareTime::Read(time)) : std::string());
     result.AddField("ProvServerFQDN", StoredText());
-    return 0;
+    return kStatusSuccess;
   }
 
  private:
-  static std::string HexField(WireReader& r, uint32_t offset, uint32_t count) {
-    const uint8_t* bytes = r.Span(offset, count);
-    return bytes != nullptr ? BytesToHex(bytes, count) : std::string();
-  }
-
   const AuditLayout layout_;
 };
 
@@ -70,17 +63,13 @@ class GetVrelAuditRecord : public AuditRecordQuery {
       : AuditRecordQuery(t, Row::GetVrelAuditRecord, kVrelLayout) {}
 };
 
+const CommandMaker kMakers[] = {
+    {Row::GetAuditRecord, Make<GetAuditRecord>},
+    {Row::GetVrelAuditRecord, Make<GetVrelAuditRecord>},
+};
+
 }  // namespace
 
-VESKCommand* CreateAuditRecordCommand(Row row, VESK* transport) {
-  switch (row) {
-    case Row::GetAuditRecord:
-      return new (std::nothrow) GetAuditRecord(transport);
-    case Row::GetVrelAuditRecord:
-      return new (std::nothrow) GetVrelAuditRecord(transport);
-    default:
-      return nullptr;
-  }
-}
+const CommandFamily kAuditRecordCommands = Family(kMakers);
 
 }  // namespace vesk

@@ -1,38 +1,21 @@
 // The configuration actions: start configuration, unprovision, partial unprovision. Their
 // replies carry the firmware's status and nothing else.
-#include <new>
 
 #include "commands/host_commands.h"
-#include "framework/orvhi_command.h"
+#include "framework/query_shapes.h"
 #include "protocol/status.h"
 
 namespace vesk {
 namespace {
 
-class ConfigurationAction : public ORVHICommand {
+class StartConfiguration : public StatusOnlyCommand {
  public:
-  ConfigurationAction(VESK* t, Row row) : ORVHICommand(t, row) {}
-
-  uint32_t Execute(const uint8_t*, uint32_t) override { return RunRequest(nullptr); }
-
-  uint32_t CheckResponse(uint8_t* response, uint32_t capacity, uint32_t* received) override {
-    return CheckFixedSize(response, capacity, received);
-  }
-
-  uint32_t FormatResponse() override {
-    FormatStatus();
-    return kStatusSuccess;
-  }
+  explicit StartConfiguration(VESK* t) : StatusOnlyCommand(t, Row::StartConfiguration) {}
 };
 
-class StartConfiguration : public ConfigurationAction {
+class Unprovision : public StatusOnlyCommand {
  public:
-  explicit StartConfiguration(VESK* t) : ConfigurationAction(t, Row::StartConfiguration) {}
-};
-
-class Unprovision : public ConfigurationAction {
- public:
-  explicit Unprovision(VESK* t) : ConfigurationAction(t, Row::Unprovision) {}
+  explicit Unprovision(VESK* t) : StatusOnlyCommand(t, Row::Unprovision) {}
 
   uint32_t Execute(const uint8_t* parameter, uint32_t parameterSize) override {
     uint8_t value[4] = {};
@@ -44,24 +27,19 @@ class Unprovision : public ConfigurationAction {
   }
 };
 
-class PartialUnprovision : public ConfigurationAction {
+class PartialUnprovision : public StatusOnlyCommand {
  public:
-  explicit PartialUnprovision(VESK* t) : ConfigurationAction(t, Row::PartialUnprovision) {}
+  explicit PartialUnprovision(VESK* t) : StatusOnlyCommand(t, Row::PartialUnprovision) {}
+};
+
+const CommandMaker kMakers[] = {
+    {Row::StartConfiguration, Make<StartConfiguration>},
+    {Row::Unprovision, Make<Unprovision>},
+    {Row::PartialUnprovision, Make<PartialUnprovision>},
 };
 
 }  // namespace
 
-VESKCommand* CreateConfigurationActionCommand(Row row, VESK* transport) {
-  switch (row) {
-    case Row::StartConfiguration:
-      return new (std::nothrow) StartConfiguration(transport);
-    case Row::Unprovision:
-      return new (std::nothrow) Unprovision(transport);
-    case Row::PartialUnprovision:
-      return new (std::nothrow) PartialUnprovision(transport);
-    default:
-      return nullptr;
-  }
-}
+const CommandFamily kConfigurationActionCommands = Family(kMakers);
 
 }  // namespace vesk

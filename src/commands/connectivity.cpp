@@ -2,12 +2,12 @@
 // length (texts as a 16-bit length and characters, lists as a 32-bit count and entries);
 // a reply with status 0 is unpacked into a fixed record, and the record is what the command
 // stores, formats and hands out.
-#include <new>
 #include <string>
 #include <utility>
 
 #include "commands/host_commands.h"
-#include "framework/orvhi_command.h"
+#include "commands/reply_layouts.h"
+#include "framework/query_shapes.h"
 #include "framework/secure_buffer.h"
 #include "framework/value_text.h"
 #include "protocol/status.h"
@@ -15,9 +15,10 @@
 namespace vesk {
 namespace {
 
-constexpr uint32_t kSlotSize = 258;
+namespace connectivity = layout::connectivity;
+constexpr uint32_t kSlotSize = connectivity::kSlotSize;
 constexpr uint32_t kSlotCharacters = kMaxTextLength;
-constexpr uint32_t kIdentifierSize = 16;
+constexpr uint32_t kIdentifierSize = connectivity::kIdentifierSize;
 
 // Walks a reply in wire order and fills a zeroed record. Only the bytes that arrived are
 // read. The walk stops for good when a fixed-size field no longer fits (the data ran out)
@@ -26,17 +27,17 @@ constexpr uint32_t kIdentifierSize = 16;
 class RecordUnpacker {
  public:
   RecordUnpacker(const uint8_t* reply, uint32_t end, uint8_t* record, uint32_t recordSize)
-      : in_(reply, end), record_(record), recordSize_(recordSize) {}
+      : in_(reply, end), record_(record, recordSize), recordBytes_(record, recordSize) {}
 
   // Copies width bytes into the record when all of them arrived.
   bool Fixed(uint32_t recordOffset, uint32_t width) {
     if (!reading()) return false;
-    if (!in_.Has(cursor_, width)) {
+    const uint8_t* field = in_.Span(width);
+    if (!in_.ok()) {
       ranOut_ = true;
       return false;
     }
-    Write(recordOffset, in_.Span(cursor_, width), width);
-    cursor_ += width;
+    record_.Bytes(recordOffset, field, width);
     return reading();
   }
 
@@ -59,119 +60,63 @@ class RecordUnpacker {
   void ReadStringSlot(uint32_t slotOffset) {
     if (!reading()) return;
     // Length bytes that did not arrive read as zero.
-    uint32_t length = 0;
-    if (in_.Has(cursor_, 2)) {
-      length = in_.U16(cursor_);
-    } else if (in_.Has(cursor_, 1)) {
-      length = in_.U8(cursor_);
-    }
+    const uint32_t length = in_.remaining() == 1 ? in_.U8() : in_.U16();
     if (length > kSlotCharacters) {
       refused_ = true;
       return;
     }
-    WireWriter record(record_, recordSize_);
-    record.U16(slotOffset, static_cast<uint16_t>(length));
-    if (!record.ok()) failed_ = true;
-    const uint32_t characters = cursor_ + 2;
-    const uint32_t available = characters < in_.size() ? in_.size() - characters : 0;
+    record_.U16(slotOffset, static_cast<uint16_t>(length));
+    const uint32_t available = in_.ok() ? in_.remaining() : 0;
     const uint32_t taken = length < available ? length : available;
-    if (taken != 0) Write(slotOffset + 2, in_.Span(characters, taken), taken);
-    cursor_ += 2 + length;
+    record_.Bytes(slotOffset + 2, in_.Span(taken), taken);
+    in_.Skip(length - taken);
   }
 
   // A 12-byte policy head (type, idle time-out, data length) and its extended data, each
   // taken like a fixed-size field: a head that arrived stays even when its data was cut.
   bool Policy(uint32_t recordOffset, uint32_t maxData) {
     static constexpr uint32_t kHead = 12;
-    if (!reading()) return false;
-    if (!in_.Has(cursor_, kHead)) {
-      ranOut_ = true;
-      return false;
-    }
-    const uint32_t length = in_.U32(cursor_ + 8);
+    if (!Fixed(recordOffset, kHead)) return false;
+    const uint32_t length = RecordU32(recordOffset + 8);
     if (length > maxData) {
       refused_ = true;
       return false;
     }
-    return Fixed(recordOffset, kHead) && Fixed(recordOffset + kHead, length);
+    return Fixed(recordOffset + kHead, length);
   }
 
-  uint32_t RecordU32(uint32_t offset) {
-    WireReader r(record_, recordSize_);
-    const uint32_t value = r.U32(offset);
-    if (!r.ok()) failed_ = true;
-    return value;
-  }
+  uint32_t RecordU32(uint32_t offset) { return recordBytes_.U32(offset); }
 
-  bool reading() const { return !ranOut_ && !refused_ && !failed_; }
+  bool reading() const { return !ranOut_ && !refused_ && record_.ok() && recordBytes_.ok(); }
   // Refused for a count or length above capacity, or for a walk that left its record.
-  bool refused() const { return refused_ || failed_; }
+  bool refused() const { return refused_ || !record_.ok() || !recordBytes_.ok(); }
 
  private:
-  void Write(uint32_t recordOffset, const uint8_t* source, uint32_t count) {
-    WireWriter record(record_, recordSize_);
-    record.Bytes(recordOffset, source, count);
-    if (!record.ok()) failed_ = true;
-  }
-
-  WireReader in_;
-  uint8_t* record_;
-  uint32_t recordSize_;
-  uint32_t cursor_ = 0;
+  WireCursor in_;
+  WireWriter record_;
+  WireReader recordBytes_;
   bool ranOut_ = false;
   bool refused_ = false;
-  bool failed_ = false;
 };
 
-// Reads fields of a stored record; the record's size was checked before formatting.
-class RecordFields {
- public:
-  explicit RecordFields(WireReader reader) : r_(reader) {}
+// A record slot's characters up to the first zero byte; its length is not used for display.
+std::string Slot(StoredFields& f, uint32_t offset) {
+  return f.Text(offset + 2, kSlotCharacters);
+}
 
-  std::string Number(uint32_t offset) { return UIntToText(r_.U32(offset)); }
-  std::string Identifier(uint32_t offset) {
-    const uint8_t* bytes = r_.Span(offset, kIdentifierSize);
-    return bytes != nullptr ? GuidToText(bytes) : std::string();
-  }
-  // The characters up to the first zero byte; the stored length is not used for display.
-  std::string Slot(uint32_t offset) {
-    const uint8_t* characters = r_.Span(offset + 2, kSlotCharacters);
-    return characters != nullptr ? FixedFieldText(characters, kSlotCharacters) : std::string();
-  }
-  bool SlotEmpty(uint32_t offset) {
-    const uint8_t* first = r_.Span(offset + 2, 1);
-    return first == nullptr || first[0] == 0;
-  }
-  WireReader& reader() { return r_; }
-
- private:
-  WireReader r_;
-};
-
-FieldString ProviderInfo(RecordFields& f, uint32_t identifier, uint32_t displayName, uint32_t phone,
+FieldString ProviderInfo(StoredFields& f, uint32_t identifier, uint32_t displayName, uint32_t phone,
                          uint32_t alternate) {
   FieldString provider("ServiceProviderInfo", "");
-  provider.AddField("ServiceProviderIdentifier", f.Identifier(identifier));
-  provider.AddField("DisplayName", f.Slot(displayName));
-  provider.AddField("PhoneNumber", f.Slot(phone));
-  provider.AddField("AlternateContact", f.Slot(alternate));
+  provider.AddField("ServiceProviderIdentifier", f.Guid(identifier));
+  provider.AddField("DisplayName", Slot(f, displayName));
+  provider.AddField("PhoneNumber", Slot(f, phone));
+  provider.AddField("AlternateContact", Slot(f, alternate));
   return provider;
 }
 
-class CheckNetworkStatus : public ORVHICommand {
+class CheckNetworkStatus : public StatusOnlyCommand {
  public:
-  explicit CheckNetworkStatus(VESK* t) : ORVHICommand(t, Row::CheckNetworkStatus) {}
-
-  uint32_t Execute(const uint8_t*, uint32_t) override { return RunRequest(nullptr); }
-
-  uint32_t CheckResponse(uint8_t* response, uint32_t capacity, uint32_t* received) override {
-    return CheckFixedSize(response, capacity, received);
-  }
-
-  uint32_t FormatResponse() override {
-    FormatStatus();
-    return kStatusSuccess;
-  }
+  explicit CheckNetworkStatus(VESK* t) : StatusOnlyCommand(t, Row::CheckNetworkStatus) {}
 };
 
 // The reply rule shared by the three data queries: an error status is stored as received,
@@ -214,9 +159,9 @@ class ConnectivityQuery : public ORVHICommand {
 // contract fields both versions share.
 class ConnectivityDataQuery : public ConnectivityQuery {
  public:
-  static constexpr uint32_t kHeadSize = 32;  // header, status, enabler identifier
-  static constexpr uint32_t kEnablerIdentifier = 16;
-  static constexpr uint32_t kEnablerDescription = 32;
+  static constexpr uint32_t kHeadSize = connectivity::kHeadSize;
+  static constexpr uint32_t kEnablerIdentifier = connectivity::kEnablerIdentifier;
+  static constexpr uint32_t kEnablerDescription = kHeadSize;
   static constexpr uint32_t kSupportChannelIdentifier = 290;
   static constexpr uint32_t kSupportChannelDescription = 294;
   static constexpr uint32_t kServiceTypeCount = 552;
@@ -224,7 +169,7 @@ class ConnectivityDataQuery : public ConnectivityQuery {
   static constexpr uint32_t kServiceTypeSize = 262;
   static constexpr uint32_t kMaxServiceTypes = 3;
   static constexpr uint32_t kHostIdentifier = 1342;
-  static constexpr uint32_t kAuthCode = 1358;
+  static constexpr uint32_t kAuthCode = connectivity::kAuthCode;
   static constexpr uint32_t kContractCount = 1616;
   static constexpr uint32_t kMaxContracts = 1;
   // Offsets inside the contract entry, which starts at kContract.
@@ -240,36 +185,37 @@ class ConnectivityDataQuery : public ConnectivityQuery {
   ConnectivityDataQuery(VESK* t, Row row) : ConnectivityQuery(t, row) {}
 
   uint32_t FormatResponse() override {
-    if (!FormatStatus()) return kStatusSuccess;
+    if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     if (!StoredIsRecord()) return kStatusFailure;
-    RecordFields f(Stored());
-    result.AddField("EnablerIdentifier", f.Identifier(kEnablerIdentifier));
-    result.AddField("EnablerDescription", f.Slot(kEnablerDescription));
+    StoredFields f = Stored();
+    result.AddField("EnablerIdentifier", f.Guid(kEnablerIdentifier));
+    result.AddField("EnablerDescription", Slot(f, kEnablerDescription));
     result.AddField("SupportChannelIdentifier", f.Number(kSupportChannelIdentifier));
-    result.AddField("SupportChannelDescription", f.Slot(kSupportChannelDescription));
-    const uint32_t types = f.reader().U32(kServiceTypeCount);
+    result.AddField("SupportChannelDescription", Slot(f, kSupportChannelDescription));
+    const uint32_t types = f.U32(kServiceTypeCount);
     for (uint32_t i = 0; i < types && i < kMaxServiceTypes; ++i) {
       const uint32_t at = kServiceTypes + i * kServiceTypeSize;
       FieldString type("ServiceTypeInfo", "");
       type.AddField("ServiceTypeIdentifier", f.Number(at));
-      type.AddField("ServiceTypeDescription", f.Slot(at + 4));
+      type.AddField("ServiceTypeDescription", Slot(f, at + 4));
       result.AddField(std::move(type));
     }
-    result.AddField("HostIdentifierIB", f.Identifier(kHostIdentifier));
+    result.AddField("HostIdentifierIB", f.Guid(kHostIdentifier));
     // Tested in place, so that the code is never copied into a text.
-    result.AddField("AuthCodeIB", f.SlotEmpty(kAuthCode) ? "" : kMaskedSecretText);
-    const uint32_t contracts = f.reader().U32(kContractCount);
+    const uint8_t* authCode = f.Span(kAuthCode + 2, 1);
+    result.AddField("AuthCodeIB", authCode == nullptr || authCode[0] == 0 ? "" : kMaskedSecretText);
+    const uint32_t contracts = f.U32(kContractCount);
     // The record holds one contract, and the unpacking refused more.
     if (contracts != 0) {
       FieldString contract("ServiceContractInfo", "");
-      contract.AddField("ContractId", f.Slot(kContract + kContractId));
+      contract.AddField("ContractId", Slot(f, kContract + kContractId));
       contract.AddField("ServiceTypeIdentifier", f.Number(kContract + kContractServiceType));
       contract.AddField(ProviderInfo(f, kContract + kProviderIdentifier, kContract + kDisplayName,
                                      kContract + kPhoneNumber, kContract + kAlternateContact));
       AddContractTail(f, contract);
       result.AddField(std::move(contract));
     }
-    return f.reader().ok() ? kStatusSuccess : kStatusFailure;
+    return f.ok() ? kStatusSuccess : kStatusFailure;
   }
 
  protected:
@@ -306,7 +252,7 @@ class ConnectivityDataQuery : public ConnectivityQuery {
 
   // What follows the alternate contact in the contract.
   virtual void WalkContractTail(RecordUnpacker& u) = 0;
-  virtual void AddContractTail(RecordFields& f, FieldString& contract) = 0;
+  virtual void AddContractTail(StoredFields& f, FieldString& contract) = 0;
 };
 
 class GetDataForConnectivityService : public ConnectivityDataQuery {
@@ -327,19 +273,17 @@ class GetDataForConnectivityService : public ConnectivityDataQuery {
     for (uint32_t i = 0; i < policies; ++i) u.Policy(kPolicies + i * kPolicySize, kMaxExtendedData);
   }
 
-  void AddContractTail(RecordFields& f, FieldString& contract) override {
+  void AddContractTail(StoredFields& f, FieldString& contract) override {
     static const char* const kPolicyTypes[] = {"User Initiated", "Event Initiated", "Periodic"};
-    WireReader& r = f.reader();
-    const uint32_t policies = r.U32(kPolicyCount);
+    const uint32_t policies = f.U32(kPolicyCount);
     for (uint32_t i = 0; i < policies && i < kMaxPolicies; ++i) {
       const uint32_t at = kPolicies + i * kPolicySize;
-      const uint32_t length = r.U32(at + 8);
+      const uint32_t length = f.U32(at + 8);
       const uint32_t shown = length < kMaxExtendedData ? length : kMaxExtendedData;
-      const uint8_t* data = r.Span(at + 12, shown);
       FieldString policy("Policy", "");
-      policy.AddField("PolicyType", EnumText(r.U32(at), kPolicyTypes));
+      policy.AddField("PolicyType", EnumText(f.U32(at), kPolicyTypes));
       policy.AddField("SessionIdleTimeout", f.Number(at + 4));
-      policy.AddField("ExtendedData", data != nullptr ? BytesToHex(data, shown) : std::string());
+      policy.AddField("ExtendedData", f.Hex(at + 12, shown));
       contract.AddField(std::move(policy));
     }
   }
@@ -366,10 +310,10 @@ class GetDataForConnectivityServiceV2 : public ConnectivityDataQuery {
     }
   }
 
-  void AddContractTail(RecordFields& f, FieldString& contract) override {
+  void AddContractTail(StoredFields& f, FieldString& contract) override {
     contract.AddField("ContractStatus", f.Number(kContractStatus));
-    contract.AddField("StatusReason", f.Slot(kStatusReason));
-    if (f.reader().U32(kContract + kContractServiceType) != kProactiveServiceType) return;
+    contract.AddField("StatusReason", Slot(f, kStatusReason));
+    if (f.U32(kContract + kContractServiceType) != kProactiveServiceType) return;
     FieldString policy("ProactivePolicy", "");
     policy.AddField("HourOfDay", f.Number(kProactivePolicy));
     policy.AddField("MinuteOfHour", f.Number(kProactivePolicy + 4));
@@ -391,13 +335,13 @@ class GetCurrentSelectedServiceProvider : public ConnectivityQuery {
       : ConnectivityQuery(t, Row::GetCurrentSelectedServiceProvider) {}
 
   uint32_t FormatResponse() override {
-    if (!FormatStatus()) return kStatusSuccess;
+    if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     if (!StoredIsRecord()) return kStatusFailure;
-    RecordFields f(Stored());
+    StoredFields f = Stored();
     result.AddField("ServiceType", f.Number(kServiceType));
     result.AddField(
         ProviderInfo(f, kProviderIdentifier, kDisplayName, kPhoneNumber, kAlternateContact));
-    return f.reader().ok() ? kStatusSuccess : kStatusFailure;
+    return f.ok() ? kStatusSuccess : kStatusFailure;
   }
 
  protected:
@@ -411,21 +355,15 @@ class GetCurrentSelectedServiceProvider : public ConnectivityQuery {
   }
 };
 
+const CommandMaker kMakers[] = {
+    {Row::CheckNetworkStatus, Make<CheckNetworkStatus>},
+    {Row::GetDataForConnectivityService, Make<GetDataForConnectivityService>},
+    {Row::GetDataForConnectivityServiceV2, Make<GetDataForConnectivityServiceV2>},
+    {Row::GetCurrentSelectedServiceProvider, Make<GetCurrentSelectedServiceProvider>},
+};
+
 }  // namespace
 
-VESKCommand* CreateConnectivityCommand(Row row, VESK* transport) {
-  switch (row) {
-    case Row::CheckNetworkStatus:
-      return new (std::nothrow) CheckNetworkStatus(transport);
-    case Row::GetDataForConnectivityService:
-      return new (std::nothrow) GetDataForConnectivityService(transport);
-    case Row::GetDataForConnectivityServiceV2:
-      return new (std::nothrow) GetDataForConnectivityServiceV2(transport);
-    case Row::GetCurrentSelectedServiceProvider:
-      return new (std::nothrow) GetCurrentSelectedServiceProvider(transport);
-    default:
-      return nullptr;
-  }
-}
+const CommandFamily kConnectivityCommands = Family(kMakers);
 
 }  // namespace vesk

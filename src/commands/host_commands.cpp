@@ -3,17 +3,17 @@
 namespace vesk {
 
 VESKCommand* CreateHostInterfaceCommand(Row row, VESK* transport) {
-  using Factory = VESKCommand* (*)(Row, VESK*);
-  static const Factory kFamilies[] = {
-      CreateAccountVersionStateCommand, CreateProvisioningNetworkCommand,
-      CreateAuditRecordCommand,         CreateProvisioningServerCommand,
-      CreateRemoteAccessCommand,        CreateCertificateHashCommand,
-      CreateConnectivityCommand,        CreateConfigurationActionCommand,
+  static const CommandFamily* const kFamilies[] = {
+      &kAccountVersionStateCommands, &kProvisioningNetworkCommands, &kAuditRecordCommands,
+      &kProvisioningServerCommands,  &kRemoteAccessCommands,        &kCertificateHashCommands,
+      &kConnectivityCommands,        &kConfigurationActionCommands,
   };
   // A constructor that runs out of memory copying its name throws past the nothrow new.
   try {
-    for (Factory f : kFamilies) {
-      if (VESKCommand* c = f(row, transport)) return c;
+    for (const CommandFamily* family : kFamilies) {
+      for (uint32_t i = 0; i < family->count; ++i) {
+        if (family->makers[i].row == row) return family->makers[i].make(transport);
+      }
     }
   } catch (...) {
   }

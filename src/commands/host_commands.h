@@ -1,7 +1,11 @@
-// Factories of the host-interface command families. Each builds the command of a catalogue
-// row that belongs to its family, on the given transport; null for any other row, or when
-// memory runs out.
+// The host-interface commands, in families of one file each. A family lists the catalogue
+// rows it builds in its table, so a new command is its catalogue row, and its class with a
+// line of the table in its family's file.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
 
 #include "protocol/catalogue.h"
 
@@ -10,16 +14,39 @@ namespace vesk {
 class VESK;
 class VESKCommand;
 
-VESKCommand* CreateAccountVersionStateCommand(Row row, VESK* transport);
-VESKCommand* CreateProvisioningNetworkCommand(Row row, VESK* transport);
-VESKCommand* CreateAuditRecordCommand(Row row, VESK* transport);
-VESKCommand* CreateProvisioningServerCommand(Row row, VESK* transport);
-VESKCommand* CreateRemoteAccessCommand(Row row, VESK* transport);
-VESKCommand* CreateCertificateHashCommand(Row row, VESK* transport);
-VESKCommand* CreateConnectivityCommand(Row row, VESK* transport);
-VESKCommand* CreateConfigurationActionCommand(Row row, VESK* transport);
+// One line of a family's table: the row, and how to build its command on a transport.
+struct CommandMaker {
+  Row row;
+  VESKCommand* (*make)(VESK* transport);
+};
 
-// The command of any host-interface row: asks each family in turn.
+// The command class C on the transport; null when memory runs out.
+template <typename C>
+VESKCommand* Make(VESK* transport) {
+  return new (std::nothrow) C(transport);
+}
+
+struct CommandFamily {
+  const CommandMaker* makers;
+  uint32_t count;
+};
+
+template <size_t N>
+constexpr CommandFamily Family(const CommandMaker (&makers)[N]) {
+  return {makers, static_cast<uint32_t>(N)};
+}
+
+extern const CommandFamily kAccountVersionStateCommands;
+extern const CommandFamily kProvisioningNetworkCommands;
+extern const CommandFamily kAuditRecordCommands;
+extern const CommandFamily kProvisioningServerCommands;
+extern const CommandFamily kRemoteAccessCommands;
+extern const CommandFamily kCertificateHashCommands;
+extern const CommandFamily kConnectivityCommands;
+extern const CommandFamily kConfigurationActionCommands;
+
+// The command of a host-interface row on the transport; null for any other row, or when
+// memory runs out.
 VESKCommand* CreateHostInterfaceCommand(Row row, VESK* transport);
 
 }  // namespace vesk

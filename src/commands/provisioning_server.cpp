@@ -1,4 +1,3 @@
-#include <new>
 
 #include "commands/host_commands.h"
 #include "framework/query_shapes.h"
@@ -11,11 +10,11 @@ class GetProvTlsMode : public FixedSizeQuery {
   explicit GetProvTlsMode(VESK* t) : FixedSizeQuery(t, Row::GetProvTlsMode) {}
 
   uint32_t FormatResponse() override {
-    if (!FormatStatus()) return 0;
+    if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     // Not the encoding of the setup audit record's TLS mode.
     static const char* const kModes[] = {"Unknown", "PSK", "PKI"};
     result.AddField("ProvTLSMode", EnumText(Stored().U32(16), kModes));
-    return 0;
+    return kStatusSuccess;
   }
 };
 
@@ -24,9 +23,9 @@ class GetZtcEnabledStatus : public FixedSizeQuery {
   explicit GetZtcEnabledStatus(VESK* t) : FixedSizeQuery(t, Row::GetZtcEnabledStatus) {}
 
   uint32_t FormatResponse() override {
-    if (!FormatStatus()) return 0;
+    if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     result.AddField("Enabled", BoolToText(Stored().U32(16)));
-    return 0;
+    return kStatusSuccess;
   }
 };
 
@@ -35,14 +34,13 @@ class GetPid : public FixedSizeQuery {
   explicit GetPid(VESK* t) : FixedSizeQuery(t, Row::GetPid) {}
 
   uint32_t FormatResponse() override {
-    if (!FormatStatus()) return 0;
-    WireReader r = Stored();
+    if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     // Both groups end where the PID text ends: a zero byte in the value would cut the
     // caller's C string, and a PID of four characters or fewer has no second group.
-    const std::string pid = StoredFieldText(r, 16, 8);
+    const std::string pid = Stored().Text(16, 8);
     const std::string second = pid.size() > 4 ? pid.substr(4) : std::string();
     result.AddField("PID", pid.substr(0, 4) + "-" + second);
-    return 0;
+    return kStatusSuccess;
   }
 };
 
@@ -53,9 +51,9 @@ class FqdnQuery : public PrefixedTextQuery {
       : PrefixedTextQuery(t, row, 16), nodeName_(nodeName) {}
 
   uint32_t FormatResponse() override {
-    if (!FormatStatus()) return 0;
+    if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     result.AddField(nodeName_, StoredText());
-    return 0;
+    return kStatusSuccess;
   }
 
  private:
@@ -77,34 +75,26 @@ class GetConfigServerData : public PrefixedTextQuery {
   explicit GetConfigServerData(VESK* t) : PrefixedTextQuery(t, Row::GetConfigServerData, 64) {}
 
   uint32_t FormatResponse() override {
-    if (!FormatStatus()) return 0;
-    WireReader r = Stored();
-    result.AddField("ServerPort", UIntToText(r.U16(16)));
-    result.AddField("ServerAddr", StoredFieldText(r, 18, 46));
+    if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
+    StoredFields f = Stored();
+    result.AddField("ServerPort", UIntToText(f.U16(16)));
+    result.AddField("ServerAddr", f.Text(18, 46));
     result.AddField("FQDN", StoredText());
-    return 0;
+    return kStatusSuccess;
   }
+};
+
+const CommandMaker kMakers[] = {
+    {Row::GetProvTlsMode, Make<GetProvTlsMode>},
+    {Row::GetZtcEnabledStatus, Make<GetZtcEnabledStatus>},
+    {Row::GetPid, Make<GetPid>},
+    {Row::GetConfServerFqdn, Make<GetConfServerFqdn>},
+    {Row::GetPkiFqdnSuffix, Make<GetPkiFqdnSuffix>},
+    {Row::GetConfigServerData, Make<GetConfigServerData>},
 };
 
 }  // namespace
 
-VESKCommand* CreateProvisioningServerCommand(Row row, VESK* transport) {
-  switch (row) {
-    case Row::GetProvTlsMode:
-      return new (std::nothrow) GetProvTlsMode(transport);
-    case Row::GetZtcEnabledStatus:
-      return new (std::nothrow) GetZtcEnabledStatus(transport);
-    case Row::GetPid:
-      return new (std::nothrow) GetPid(transport);
-    case Row::GetConfServerFqdn:
-      return new (std::nothrow) GetConfServerFqdn(transport);
-    case Row::GetPkiFqdnSuffix:
-      return new (std::nothrow) GetPkiFqdnSuffix(transport);
-    case Row::GetConfigServerData:
-      return new (std::nothrow) GetConfigServerData(transport);
-    default:
-      return nullptr;
-  }
-}
+const CommandFamily kProvisioningServerCommands = Family(kMakers);
 
 }  // namespace vesk

@@ -1,4 +1,3 @@
-#include <new>
 
 #include "commands/host_commands.h"
 #include "framework/query_shapes.h"
@@ -12,24 +11,25 @@ class GetRemoteAccessConnectionStatus : public PrefixedTextQuery {
       : PrefixedTextQuery(t, Row::GetRemoteAccessConnectionStatus, 28) {}
 
   uint32_t FormatResponse() override {
-    if (!FormatStatus()) return 0;
+    if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     static const char* const kNetworkStates[] = {"Direct", "Vpn", "Outside Enterprise"};
     static const char* const kConnectionStates[] = {"Not Connected", "Connecting", "Connected"};
     static const char* const kTriggers[] = {"User Initiated", "Alert", "Periodic", "Provisioning"};
-    WireReader r = Stored();
-    result.AddField("NetworkConnectionStatus", EnumText(r.U32(16), kNetworkStates));
-    result.AddField("RemoteAccessConnectionStatus", EnumText(r.U32(20), kConnectionStates));
-    result.AddField("RemoteAccessConnectionTrigger", EnumText(r.U32(24), kTriggers));
+    StoredFields f = Stored();
+    result.AddField("NetworkConnectionStatus", EnumText(f.U32(16), kNetworkStates));
+    result.AddField("RemoteAccessConnectionStatus", EnumText(f.U32(20), kConnectionStates));
+    result.AddField("RemoteAccessConnectionTrigger", EnumText(f.U32(24), kTriggers));
     result.AddField("MpsHostname", StoredText());
-    return 0;
+    return kStatusSuccess;
   }
+};
+
+const CommandMaker kMakers[] = {
+    {Row::GetRemoteAccessConnectionStatus, Make<GetRemoteAccessConnectionStatus>},
 };
 
 }  // namespace
 
-VESKCommand* CreateRemoteAccessCommand(Row row, VESK* transport) {
-  if (row != Row::GetRemoteAccessConnectionStatus) return nullptr;
-  return new (std::nothrow) GetRemoteAccessConnectionStatus(transport);
-}
+const CommandFamily kRemoteAccessCommands = Family(kMakers);
 
 }  // namespace vesk

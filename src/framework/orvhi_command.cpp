@@ -67,11 +67,11 @@ uint32_t ORVHICommand::CheckVariableSize(const uint8_t* response, uint32_t capac
   return static_cast<uint64_t>(capacity - *received) == missing ? kStatusSuccess : kStatusMalformed;
 }
 
-bool ORVHICommand::FormatStatus() {
+uint32_t ORVHICommand::FormatStatus() {
   // The stored copy is capacity bytes, zero past the reply: the checks read the status the
   // same way, so a reply of 13 to 15 bytes shows the status they accepted it for.
   WireReader whole(StoredResponse(), rawResponse.size());
-  return SetStatus(whole.U32(kStatusOffset)) == kStatusSuccess;
+  return SetStatus(whole.U32(kStatusOffset));
 }
 
 }  // namespace vesk

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "framework/stored_fields.h"
 #include "framework/vesk_command.h"
 #include "protocol/catalogue.h"
 #include "protocol/host_interface.h"
@@ -46,10 +47,11 @@ class ORVHICommand : public VESKCommand {
   // otherwise exactly the announced tail.
   uint32_t CheckVariableSize(const uint8_t* response, uint32_t capacity, uint32_t* received,
                              const TailRule& rule);
-  // The status rule: adds the "Status" node; true when the command's own nodes follow.
-  bool FormatStatus();
-  // The stored response, bounds-checked.
-  WireReader Stored() const { return WireReader(StoredResponse(), rawResponseLength); }
+  // The status rule: adds the "Status" node and returns the firmware's status; the
+  // command's own nodes follow only for 0.
+  uint32_t FormatStatus();
+  // The stored response's fields, bounds-checked.
+  StoredFields Stored() const { return StoredFields(StoredResponse(), rawResponseLength); }
 
  private:
   const CatalogueEntry& entry_;

@@ -1,5 +1,6 @@
-// The two shapes shared by the plain setting queries: the request is the header alone, and
-// the reply either has one fixed size or ends in a length-prefixed text.
+// The shapes most commands take: the request is the header alone (a command with a parameter
+// writes its own Execute), and the reply either has one fixed size or ends in a variable
+// tail, often a length-prefixed text.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,6 @@
 #include "framework/orvhi_command.h"
 #include "framework/value_text.h"
 #include "protocol/status.h"
-#include "protocol/wire.h"
 
 namespace vesk {
 
@@ -23,38 +23,47 @@ class FixedSizeQuery : public ORVHICommand {
   }
 };
 
-// The reply ends in a text whose 16-bit length stands at lengthOffset; the text follows it
-// and closes the reply, so the capacity is lengthOffset + 2 + 256.
-class PrefixedTextQuery : public ORVHICommand {
+// A fixed-size reply that carries the firmware's status and nothing else.
+class StatusOnlyCommand : public FixedSizeQuery {
  public:
-  PrefixedTextQuery(VESK* transport, Row row, uint32_t lengthOffset)
-      : ORVHICommand(transport, row), lengthOffset_(lengthOffset) {}
+  using FixedSizeQuery::FixedSizeQuery;
+
+  uint32_t FormatResponse() override {
+    FormatStatus();
+    return kStatusSuccess;
+  }
+};
+
+// The reply ends in the tail that the rule describes.
+class TailQuery : public ORVHICommand {
+ public:
+  TailQuery(VESK* transport, Row row, const TailRule& rule)
+      : ORVHICommand(transport, row), rule_(rule) {}
 
   uint32_t Execute(const uint8_t*, uint32_t) override { return RunRequest(nullptr); }
   uint32_t CheckResponse(uint8_t* response, uint32_t capacity, uint32_t* received) override {
-    return CheckVariableSize(response, capacity, received,
-                             {lengthOffset_, 2, kMaxTextLength, 1, kStatusMalformed});
+    return CheckVariableSize(response, capacity, received, rule_);
   }
 
+ private:
+  TailRule rule_;
+};
+
+// The reply ends in a text whose 16-bit length stands at lengthOffset; the text follows it
+// and closes the reply, so the capacity is lengthOffset + 2 + 256.
+class PrefixedTextQuery : public TailQuery {
+ public:
+  PrefixedTextQuery(VESK* transport, Row row, uint32_t lengthOffset)
+      : TailQuery(transport, row, {lengthOffset, 2, kMaxTextLength, 1, kStatusMalformed}),
+        lengthOffset_(lengthOffset) {}
+
  protected:
-  // The stored text, cut at its first zero byte; never more than the stored reply holds.
-  std::string StoredText() const {
-    WireReader r = Stored();
-    uint32_t n = r.U16(lengthOffset_);
-    if (n > kMaxTextLength) n = kMaxTextLength;
-    const uint8_t* text = r.Span(lengthOffset_ + 2, n);
-    return text != nullptr ? PrefixedText(text, n) : std::string();
-  }
+  // The text that closes the stored reply.
+  std::string StoredText() const { return Stored().PrefixedText(lengthOffset_); }
 
  private:
   uint32_t lengthOffset_;
 };
-
-// A fixed-size text field of the stored reply, up to its first zero byte.
-inline std::string StoredFieldText(WireReader& r, uint32_t offset, uint32_t size) {
-  const uint8_t* field = r.Span(offset, size);
-  return field != nullptr ? FixedFieldText(field, size) : std::string();
-}
 
 // names[value - first] for a value in [first, first + N), else the undefined-value text of
 // the value itself: for enumerations whose first name is not at 0.
