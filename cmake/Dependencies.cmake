@@ -15,11 +15,3 @@ if(NOT nlohmann_json_FOUND)
   file(CREATE_LINK ${VESK_NLOHMANN_INCLUDE}/nlohmann ${VESK_NLOHMANN_SHIM}/nlohmann SYMBOLIC)
   target_include_directories(nlohmann_json SYSTEM INTERFACE ${VESK_NLOHMANN_SHIM})
 endif()
-
-# Libraries the library itself needs on the chosen platform.
-function(vesk_link_platform target scope)
-  if(VESK_PLATFORM STREQUAL "windows")
-    target_link_libraries(${target} ${scope} setupapi)
-  endif()
-  target_link_libraries(${target} ${scope} nlohmann_json::nlohmann_json)
-endfunction()
