@@ -24,6 +24,9 @@ class Win32Api {
 class ForwardingWin32 : public Win32Api {
  public:
   explicit ForwardingWin32(Win32Api& inner) : inner_(inner) {}
+  // Not copied: a decorator in front of another takes it as a Win32Api&.
+  ForwardingWin32(const ForwardingWin32&) = delete;
+  ForwardingWin32& operator=(const ForwardingWin32&) = delete;
 
 #define VESK_FORWARD_CALL(Ret, Name, Params, Args, Failure) \
   Ret Name Params override {                                \

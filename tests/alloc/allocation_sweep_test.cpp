@@ -15,14 +15,10 @@
 
 #include <VeskCommands.h>
 
-#include "framework/vesk_command.h"
 #include "protocol/catalogue.h"
-#include "sim/device.h"
 #include "sim/profile/load.h"
-#include "sim/profile/process_device.h"
-#include "sim/win32/stand_in.h"
-#include "startup/version_detection.h"
-#include "transport/overlapped_operation.h"
+#include "tests/support/served_device.h"
+#include "tests/support/statuses.h"
 
 namespace {
 
@@ -140,16 +136,6 @@ uint32_t Armed(Call call) {
   return status;
 }
 
-bool DocumentedInvokeStatus(uint32_t s) {
-  for (const uint32_t d :
-       {VESK_STATUS_SUCCESS, VESK_STATUS_FAILURE, VESK_STATUS_NOTHING, VESK_STATUS_NOT_CONNECTED,
-        VESK_STATUS_MALFORMED, VESK_STATUS_BAD_ARGUMENT, VESK_STATUS_NOT_SUPPORTED,
-        VESK_STATUS_EXCHANGE_FAILED}) {
-    if (s == d) return true;
-  }
-  return false;
-}
-
 // The registry as the exports show it must be one of the catalogue's four shapes.
 void ExpectCatalogueShape() {
   const uint32_t count = VeskCommandGetNumOfSupportedCommands();
@@ -179,32 +165,26 @@ class AllocationSweep : public ::testing::Test {
   // own. True when the allocation to fail was reached.
   bool RunOnce(uint64_t failAt, bool fromThenOn) {
     {
-      sim::ScopedDevice served(device_);
-      win32::SimWin32 machine;
-      win32::ScopedApiOverride use(machine);
-      Session(machine, failAt, fromThenOn);
+      test::ServedDevice served(device_);
+      Session(served, failAt, fromThenOn);
     }
     // The stand-in's own bookkeeping is gone with it: what is left, the library kept.
     EXPECT_EQ(gAllocations.liveCount, 0u) << "blocks made inside an export outlive DeInit";
     return gAllocations.fired;
   }
 
-  void Session(const win32::SimWin32& machine, uint64_t failAt, bool fromThenOn) {
-    detectedVersionMask = 0xFFFFFFFFu;
-    detectedVersionText.clear();
-    detectedVersionText.shrink_to_fit();
-    const uint32_t parked = OverlappedOperation::ParkedCount();
+  void Session(const test::ServedDevice& served, uint64_t failAt, bool fromThenOn) {
     gAllocations.count = 0;
     gAllocations.failAt = failAt;
     gAllocations.fromThenOn = fromThenOn;
     gAllocations.fired = false;
 
     const uint32_t init = Armed([] { return VeskCommandInit(); });
-    EXPECT_TRUE(init == VESK_STATUS_SUCCESS || init == VESK_STATUS_FAILURE) << init;
+    EXPECT_TRUE(test::IsOneOf(init, {VESK_STATUS_SUCCESS, VESK_STATUS_FAILURE})) << init;
     ExpectCatalogueShape();
     if (init != VESK_STATUS_SUCCESS) {
       EXPECT_EQ(VeskCommandGetNumOfSupportedCommands(), 0u);
-      EXPECT_EQ(machine.OpenHandles(), 0u) << "a failed Init holds no client";
+      EXPECT_EQ(served.machine().OpenHandles(), 0u) << "a failed Init holds no client";
     }
     std::vector<char> text(8192);
     for (const CatalogueEntry& row : kCatalogue) {
@@ -212,29 +192,26 @@ class AllocationSweep : public ::testing::Test {
       const uint32_t status = Armed([&] {
         return VeskCommandInvoke(row.code, text.data(), static_cast<uint32_t>(text.size()));
       });
-      EXPECT_TRUE(DocumentedInvokeStatus(status)) << row.name << ": " << status;
+      EXPECT_TRUE(test::IsDocumentedStatus(status)) << row.name << ": " << status;
     }
     const uint8_t request[12] = {1, 1, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0};
     uint8_t reply[64];
     uint32_t received = 0;
     const uint32_t raw =
         Armed([&] { return VeskCommandInvokeBuffer(request, 12, reply, 64, &received); });
-    EXPECT_TRUE(raw == VESK_STATUS_SUCCESS || raw == VESK_STATUS_NOTHING ||
-                raw == VESK_STATUS_EXCHANGE_FAILED)
+    EXPECT_TRUE(
+        test::IsOneOf(raw, {VESK_STATUS_SUCCESS, VESK_STATUS_NOTHING, VESK_STATUS_EXCHANGE_FAILED}))
         << raw;
     uint8_t record[525];
     const uint32_t single = Armed([&] { return GetCodeVersionsC(record); });
-    EXPECT_TRUE(single == VESK_STATUS_SUCCESS || single == VESK_STATUS_FAILURE) << single;
+    EXPECT_TRUE(test::IsOneOf(single, {VESK_STATUS_SUCCESS, VESK_STATUS_FAILURE})) << single;
     if (single != VESK_STATUS_SUCCESS) {
       EXPECT_EQ(std::vector<uint8_t>(record, record + sizeof record),
                 std::vector<uint8_t>(sizeof record, 0));
     }
     EXPECT_EQ(Armed([] { return VeskCommandDeInit(); }), VESK_STATUS_SUCCESS);
 
-    EXPECT_EQ(machine.OpenHandles(), 0u);
-    EXPECT_EQ(machine.LiveAllocations(), 0u);
-    EXPECT_EQ(machine.RunningOperations(), 0u);
-    EXPECT_EQ(OverlappedOperation::ParkedCount(), parked);
+    served.ExpectNothingHeld();
   }
 
   std::shared_ptr<sim::Device> device_;

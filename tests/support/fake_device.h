@@ -8,9 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "protocol/client_guids.h"
 #include "sim/device.h"
-#include "sim/profile/process_device.h"
-#include "transport/transport.h"
 
 namespace vesk::test {
 

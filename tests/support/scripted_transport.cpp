@@ -3,9 +3,13 @@
 #include <cstring>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "commands/host_commands.h"
-#include "framework/orvhi_command.h"
+#include "fwu/fwu_commands.h"
+#include "protocol/host_interface.h"
 #include "protocol/wire.h"
+#include "sim/text/hex.h"
 
 namespace vesk::test {
 
@@ -62,11 +66,12 @@ int32_t ScriptedTransport::SendMessage(const uint8_t* buffer, uint32_t length, u
 
 ReplyBuilder::ReplyBuilder(uint32_t requestCode, uint32_t total, uint32_t status)
     : bytes_(total, 0) {
-  if (total >= 1) U8(0, 1);
-  if (total >= 2) U8(1, 1);
-  if (total >= 8) U32(4, requestCode | 0x00800000u);
-  if (total >= 12) U32(8, total - 12);
-  if (total >= 16) U32(12, status);
+  // A header cut short keeps what fits of it.
+  U8(kVersionMajorOffset, 1)
+      .U8(kVersionMinorOffset, 1)
+      .U32(kCodeOffset, requestCode | kResponseCodeBit);
+  if (total >= kHeaderSize) U32(kLengthOffset, total - kHeaderSize);
+  U32(kStatusOffset, status);
 }
 
 ReplyBuilder& ReplyBuilder::U8(uint32_t offset, uint8_t v) {
@@ -92,7 +97,13 @@ ReplyBuilder& ReplyBuilder::Raw(uint32_t offset, const Bytes& raw) {
   return *this;
 }
 
-CommandFixture::CommandFixture(Row row) : command(CreateHostInterfaceCommand(row, &transport)) {}
+std::unique_ptr<VESKCommand> MakeCommand(Row row, VESK* transport) {
+  return std::unique_ptr<VESKCommand>(row == Row::FwuGetVersion
+                                          ? new FwuGetVersion(transport)
+                                          : CreateHostInterfaceCommand(row, transport));
+}
+
+CommandFixture::CommandFixture(Row row) : command(MakeCommand(row, &transport)) {}
 
 uint32_t CommandFixture::Run(const Bytes& reply, const uint8_t* parameter, uint32_t size) {
   transport.QueueReply(reply);
@@ -119,17 +130,10 @@ Bytes BareRequest(uint32_t code) {
 }
 
 Bytes FromHex(const char* hex) {
-  Bytes out;
-  std::string digits;
-  for (const char* p = hex; *p != '\0'; ++p) {
-    if (*p == ' ') continue;
-    digits.push_back(*p);
-    if (digits.size() == 2) {
-      out.push_back(static_cast<uint8_t>(std::stoul(digits, nullptr, 16)));
-      digits.clear();
-    }
-  }
-  return out;
+  Bytes bytes;
+  std::string error;
+  EXPECT_TRUE(sim::ParseHex(hex, sim::HexSyntax::kProfile, &bytes, &error)) << error;
+  return bytes;
 }
 
 }  // namespace vesk::test

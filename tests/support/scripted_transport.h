@@ -1,5 +1,6 @@
-// A transport whose replies a test queues by hand. It records every request, can report
-// itself closed, and counts Init and Deinit calls.
+// The transport seam: a transport whose replies a test queues by hand, the commands on it,
+// and replies built field by field. The transport records every request, can report itself
+// closed, and counts Init and Deinit calls.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 
 #include "framework/vesk_command.h"
 #include "protocol/catalogue.h"
+#include "protocol/host_interface.h"
 #include "transport/transport.h"
 
 namespace vesk::test {
@@ -79,8 +81,8 @@ class ReplyBuilder {
   ReplyBuilder& Text(uint32_t offset, const char* text);
   ReplyBuilder& Raw(uint32_t offset, const Bytes& bytes);
   // Overrides the header's length field, to build inconsistent replies.
-  ReplyBuilder& Length(uint32_t length) { return U32(8, length); }
-  ReplyBuilder& Code(uint32_t code) { return U32(4, code); }
+  ReplyBuilder& Length(uint32_t length) { return U32(kLengthOffset, length); }
+  ReplyBuilder& Code(uint32_t code) { return U32(kCodeOffset, code); }
 
   const Bytes& bytes() const { return bytes_; }
   operator Bytes() const { return bytes_; }
@@ -88,6 +90,9 @@ class ReplyBuilder {
  private:
   Bytes bytes_;
 };
+
+// The command of any catalogue row, as the library builds it, on the transport.
+std::unique_ptr<VESKCommand> MakeCommand(Row row, VESK* transport);
 
 // The command of a catalogue row on a scripted transport of its own.
 struct CommandFixture {
@@ -113,7 +118,7 @@ Outcome RunOnce(Row row, const Bytes& reply);
 // A header-only request for the code: version 1.1, reserved 0, the code, no body.
 Bytes BareRequest(uint32_t code);
 
-// Parses "01 02 ab" (blanks optional) into bytes.
+// Parses "01 02 ab" (blanks optional) into bytes; a test failure for anything else.
 Bytes FromHex(const char* hex);
 
 }  // namespace vesk::test

@@ -1,29 +1,13 @@
 #include "tests/support/sim_profiles.h"
 
-#include <gtest/gtest.h>
-
+#include "protocol/host_interface.h"
 #include "protocol/wire.h"
-#include "sim/profile/load.h"
-#include "sim/profile/process_device.h"
+#include "sim/text/hex.h"
 
 namespace vesk::test {
 
-std::string ToHex(const Bytes& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string s;
-  for (uint8_t b : bytes) {
-    s.push_back(kDigits[b >> 4]);
-    s.push_back(kDigits[b & 15]);
-  }
-  return s;
-}
-
 std::string RequestPrefix(uint32_t code) {
-  Bytes b(8, 0);
-  b[0] = 1;
-  b[1] = 1;
-  StoreU32(&b[4], code);
-  return ToHex(b);
+  return sim::FormatHex(BareRequest(code).data(), kLengthOffset);
 }
 
 std::string ClientJson(const char* guid, const std::vector<Rule>& rules,
@@ -33,8 +17,8 @@ std::string ClientJson(const char* guid, const std::vector<Rule>& rules,
                   ", \"replies\": [";
   for (size_t i = 0; i < rules.size(); ++i) {
     if (i != 0) s += ", ";
-    s += "{\"request\": \"" + rules[i].requestPrefix + "\", \"reply\": \"" + ToHex(rules[i].reply) +
-         "\"";
+    s += "{\"request\": \"" + rules[i].requestPrefix + "\", \"reply\": \"" +
+         sim::FormatHex(rules[i].reply) + "\"";
     if (rules[i].times != 0) s += ", \"times\": " + std::to_string(rules[i].times);
     s += "}";
   }
@@ -50,15 +34,10 @@ std::string DeviceJson(const std::vector<std::string>& clients) {
   return s + "}}";
 }
 
-ServedProfile::ServedProfile(const std::string& json) {
-  std::string error;
-  std::shared_ptr<sim::Device> device = sim::LoadProfileText(json, "test profile", &error);
-  EXPECT_TRUE(device) << error;
-  scope_ = std::make_unique<sim::ScopedDevice>(device);
+std::string Firmware6(const std::vector<Rule>& xolt) {
+  return DeviceJson({ClientJson(kXoltGuidText, xolt),
+                     ClientJson(kFwuGuidText, {{"", FwuVersionReply(6, 0, 3, 1120)}})});
 }
-
-ServedProfile::ServedProfile(std::shared_ptr<sim::Device> device)
-    : scope_(std::make_unique<sim::ScopedDevice>(std::move(device))) {}
 
 Bytes FwuVersionReply(uint16_t major, uint16_t minor, uint16_t hotfix, uint16_t build) {
   Bytes b(52, 0);

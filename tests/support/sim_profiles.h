@@ -1,21 +1,18 @@
 // Profiles for end-to-end tests: devices whose clients answer from raw reply rules only, so
-// that a test states every byte the firmware sends.
+// that a test states every byte the firmware sends. ServedDevice (served_device.h) serves
+// them.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "sim/device.h"
-#include "sim/profile/process_device.h"
 #include "tests/support/scripted_transport.h"
 
 namespace vesk::test {
 
 constexpr const char* kXoltGuidText = "12F80028-B4B7-4B2D-ACA8-46E0FF65814C";
 constexpr const char* kFwuGuidText = "309DCDE8-CCB1-4062-8F78-600115A34327";
-
-std::string ToHex(const Bytes& bytes);
 
 struct Rule {
   std::string requestPrefix;  // hex
@@ -31,16 +28,8 @@ std::string ClientJson(const char* guid, const std::vector<Rule>& rules,
 // A present device with the given clients (comma-joined ClientJson texts).
 std::string DeviceJson(const std::vector<std::string>& clients);
 
-// Serves the profile text as the process's device for the scope; fails the test if it
-// does not parse.
-class ServedProfile {
- public:
-  explicit ServedProfile(const std::string& json);
-  explicit ServedProfile(std::shared_ptr<sim::Device> device);
-
- private:
-  std::unique_ptr<sim::ScopedDevice> scope_;
-};
+// A firmware of version 6.0.3 whose host-interface client answers the given rules.
+std::string Firmware6(const std::vector<Rule>& xolt);
 
 // A firmware-update reply naming this code version, in the 52-byte layout.
 Bytes FwuVersionReply(uint16_t major, uint16_t minor, uint16_t hotfix, uint16_t build);

@@ -1,6 +1,5 @@
-// Helpers for the simulated device's tests: requests built from the catalogue, loading a
-// profile that must load, and a transport that talks to a device directly, without the
-// platform layer.
+// The simulated device spoken to directly, without the platform layer: requests built from
+// the catalogue, profiles that must load, one exchange at a time.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +8,10 @@
 #include <vector>
 
 #include "protocol/catalogue.h"
+#include "protocol/client_guids.h"
 #include "sim/device.h"
 #include "sim/profile/load.h"
 #include "tests/support/test_env.h"
-#include "transport/transport.h"
 
 namespace vesk::test {
 
@@ -38,22 +37,5 @@ Bytes ReplyOf(const sim::Exchange& e);
 // A file path of this test's own (TempPath), removed first.
 std::string FreshPath(const std::string& stem);
 std::vector<std::string> ReadLines(const std::string& path);
-
-// A transport straight onto a device: connect asks ConnectReply, a send runs Transfer and
-// the next receive returns what that exchange decided.
-class DeviceTransport : public VESK {
- public:
-  DeviceTransport(std::shared_ptr<sim::Device> device, const ClientGuid& guid);
-  bool Init() override;
-  void Deinit() override;
-  int32_t ReceiveMessage(uint8_t* buffer, uint32_t length, uint32_t timeout) override;
-  int32_t SendMessage(const uint8_t* buffer, uint32_t length, uint32_t timeout) override;
-  uint32_t GetBufferSize() override { return maxMessageLength; }
-  bool IsInitialized() override { return initialized; }
-
- private:
-  std::shared_ptr<sim::Device> device_;
-  sim::Exchange pending_;
-};
 
 }  // namespace vesk::test

@@ -14,12 +14,9 @@
 
 #include <VeskCommands.h>
 
-#include "framework/vesk_command.h"
 #include "protocol/catalogue.h"
-#include "sim/device.h"
-#include "sim/profile/load.h"
-#include "sim/profile/process_device.h"
-#include "startup/version_detection.h"
+#include "sim/text/hex.h"
+#include "tests/support/served_device.h"
 #include "tests/support/test_env.h"
 
 #ifndef VESK_COMMANDS_DOC
@@ -62,38 +59,12 @@ struct Reference {
 
 // Decimal, or hexadecimal after "0x"; nothing else may follow.
 bool ParseNumber(const std::string& s, uint32_t* value) {
-  const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-  const uint64_t base = hex ? 16 : 10;
-  size_t i = hex ? 2 : 0;
-  if (i == s.size()) return false;
-  uint64_t v = 0;
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    uint64_t digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<uint64_t>(c - '0');
-    } else if (hex && c >= 'a' && c <= 'f') {
-      digit = static_cast<uint64_t>(c - 'a' + 10);
-    } else if (hex && c >= 'A' && c <= 'F') {
-      digit = static_cast<uint64_t>(c - 'A' + 10);
-    } else {
-      return false;
-    }
-    v = v * base + digit;
-    if (v > 0xFFFFFFFFu) return false;
-  }
-  *value = static_cast<uint32_t>(v);
-  return true;
+  return sim::ParseCode(s, value);
 }
 
 bool ParseHex(const std::string& s, std::vector<uint8_t>* bytes) {
-  if (s.size() % 2 != 0) return false;
-  for (size_t i = 0; i < s.size(); i += 2) {
-    uint32_t v = 0;
-    if (!ParseNumber("0x" + s.substr(i, 2), &v)) return false;
-    bytes->push_back(static_cast<uint8_t>(v));
-  }
-  return true;
+  std::string error;
+  return sim::ParseHex(s, sim::HexSyntax::kProfile, bytes, &error);
 }
 
 std::vector<std::string> Cells(const std::string& line) {
@@ -199,33 +170,14 @@ bool IsAction(uint32_t code) {
 // run anew as in a process of its own.
 class Firmware {
  public:
-  explicit Firmware(const std::string& profile) : device_(Load(profile)) {
-    ForgetVersion();
-    initialised_ = VeskCommandInit() == 0;
-  }
-  ~Firmware() {
-    VeskCommandDeInit();
-    ForgetVersion();
-  }
-  Firmware(const Firmware&) = delete;
-  Firmware& operator=(const Firmware&) = delete;
+  explicit Firmware(const std::string& profile)
+      : served_("builtin:" + profile), initialised_(VeskCommandInit() == 0) {}
 
   bool initialised() const { return initialised_; }
 
  private:
-  static std::shared_ptr<sim::Device> Load(const std::string& profile) {
-    std::string error;
-    std::shared_ptr<sim::Device> device = sim::LoadProfile("builtin:" + profile, &error);
-    EXPECT_NE(device, nullptr) << error;
-    return device;
-  }
-  static void ForgetVersion() {
-    detectedVersionMask = 0xFFFFFFFFu;
-    detectedVersionText.clear();
-  }
-
-  sim::ScopedDevice device_;
-  bool initialised_ = false;
+  test::ServedDevice served_;
+  bool initialised_;
 };
 
 void ExpectAsDocumented(const DocRun& run) {

@@ -13,17 +13,11 @@
 
 #include <VeskCommands.h>
 
-#include "framework/vesk_command.h"
+#include "platform/win32_calls.h"
 #include "protocol/catalogue.h"
-#include "sim/device.h"
 #include "sim/profile/builtin_profiles.h"
-#include "sim/profile/load.h"
-#include "sim/profile/process_device.h"
-#include "sim/win32/scripted_faults.h"
-#include "sim/win32/stand_in.h"
-#include "sim/win32_faults.h"
-#include "startup/version_detection.h"
-#include "transport/overlapped_operation.h"
+#include "tests/support/served_device.h"
+#include "tests/support/statuses.h"
 
 namespace vesk {
 namespace {
@@ -66,22 +60,16 @@ std::string ProfileWith(const nlohmann::json& faults) {
 bool Documented(const Step& step, uint32_t status) {
   switch (step.kind) {
     case Step::Kind::kInit:
-      return status == VESK_STATUS_SUCCESS || status == VESK_STATUS_FAILURE;
+      return test::IsOneOf(status, {VESK_STATUS_SUCCESS, VESK_STATUS_FAILURE});
     case Step::Kind::kRaw:
-      return status == VESK_STATUS_SUCCESS || status == VESK_STATUS_NOTHING ||
-             status == VESK_STATUS_BAD_ARGUMENT || status == VESK_STATUS_EXCHANGE_FAILED;
+      return test::IsOneOf(status, {VESK_STATUS_SUCCESS, VESK_STATUS_NOTHING,
+                                    VESK_STATUS_BAD_ARGUMENT, VESK_STATUS_EXCHANGE_FAILED});
     case Step::Kind::kDeInit:
       return status == VESK_STATUS_SUCCESS;
     case Step::Kind::kInvoke:
       break;
   }
-  for (const uint32_t s :
-       {VESK_STATUS_SUCCESS, VESK_STATUS_FAILURE, VESK_STATUS_NOTHING, VESK_STATUS_NOT_CONNECTED,
-        VESK_STATUS_MALFORMED, VESK_STATUS_BAD_ARGUMENT, VESK_STATUS_NOT_SUPPORTED,
-        VESK_STATUS_EXCHANGE_FAILED}) {
-    if (status == s) return true;
-  }
-  return false;
+  return test::IsDocumentedStatus(status);
 }
 
 std::vector<uint8_t> StoredResponse(uint32_t code) {
@@ -113,18 +101,11 @@ std::vector<Step> Scenario() {
   return steps;
 }
 
-// The simulated machine and device of one run, with the device's script played in front.
-class Session {
+// The device of one run on a machine of its own, with the device's script played in front,
+// and the steps run through the exports.
+class Session : public test::ServedDevice {
  public:
-  explicit Session(const std::string& profile)
-      : device_(sim::LoadProfileText(profile, "sweep", nullptr)),
-        served_(device_),
-        faults_(machine_, [this] { return device_ ? device_->Win32Faults() : nullptr; }),
-        use_(faults_) {
-    // Detection runs again in every run, as in a fresh process.
-    detectedVersionMask = 0xFFFFFFFFu;
-    detectedVersionText.clear();
-  }
+  explicit Session(const std::string& profile) : ServedDevice(profile) {}
 
   Outcome Run(const Step& step) {
     Outcome o;
@@ -157,24 +138,6 @@ class Session {
     }
     return o;
   }
-
-  void ExpectNothingHeld(uint32_t parkedBefore) const {
-    EXPECT_EQ(machine_.OpenHandles(), 0u);
-    EXPECT_EQ(machine_.LiveAllocations(), 0u);
-    EXPECT_EQ(machine_.RunningOperations(), 0u);
-    EXPECT_EQ(machine_.AbandonedOperations(), 0u);
-    EXPECT_EQ(machine_.BlockingWaits(), 0u);
-    EXPECT_EQ(OverlappedOperation::ParkedCount(), parkedBefore);
-  }
-
-  win32::Win32FaultScript& script() { return *device_->Win32Faults(); }
-
- private:
-  std::shared_ptr<sim::Device> device_;
-  sim::ScopedDevice served_;
-  win32::SimWin32 machine_;
-  win32::ScriptedFaultsWin32 faults_;
-  win32::ScopedApiOverride use_;
 };
 
 struct Baseline {
@@ -198,7 +161,6 @@ const Baseline& FaultFree() {
 void RunWithFault(Call call, uint32_t nth, bool once) {
   const std::vector<Step> steps = Scenario();
   const Baseline& expected = FaultFree();
-  const uint32_t parkedBefore = OverlappedOperation::ParkedCount();
   Session session(ProfileWith(nlohmann::json::array(
       {{{"call", win32::CallName(call)}, {"nth", nth}, {"times", once ? 1 : 0}}})));
   size_t firedAt = steps.size();
@@ -235,7 +197,7 @@ void RunWithFault(Call call, uint32_t nth, bool once) {
       EXPECT_EQ(got.status, want.status);
       EXPECT_EQ(got.output, want.output);
     }
-    if (step.kind == Step::Kind::kDeInit) session.ExpectNothingHeld(parkedBefore);
+    if (step.kind == Step::Kind::kDeInit) session.ExpectNothingHeld();
   }
   EXPECT_TRUE(session.script().Fired());
 }

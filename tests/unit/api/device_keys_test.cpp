@@ -6,8 +6,8 @@
 
 #include <VeskCommands.h>
 
-#include "framework/vesk_command.h"
-#include "startup/version_detection.h"
+#include "sim/text/hex.h"
+#include "tests/support/served_device.h"
 #include "tests/support/sim_profiles.h"
 
 namespace vesk {
@@ -16,19 +16,9 @@ namespace {
 using test::ClientJson;
 using test::ReplyBuilder;
 using test::RequestPrefix;
-using test::ServedProfile;
+using test::ServedDevice;
 
 constexpr uint32_t kInterfaceVersion = 0x04000000;
-
-class ApiDevice : public ::testing::Test {
- protected:
-  void SetUp() override {
-    VeskCommandDeInit();
-    detectedVersionMask = 0xFFFFFFFFu;
-    detectedVersionText.clear();
-  }
-  void TearDown() override { VeskCommandDeInit(); }
-};
 
 // A host-interface client that answers the interface version query, inside the device keys.
 std::string Device(const std::string& deviceKeys, const std::string& clientKeys = "") {
@@ -39,7 +29,7 @@ std::string Device(const std::string& deviceKeys, const std::string& clientKeys 
   return "{\"device\": {" + deviceKeys + "}, \"clients\": {" + client + "}}";
 }
 
-TEST_F(ApiDevice, DeviceKeysDecideWhetherTheClientConnects) {
+TEST(ApiDevice, DeviceKeysDecideWhetherTheClientConnects) {
   struct Case {
     const char* name;
     std::string profile;
@@ -56,26 +46,24 @@ TEST_F(ApiDevice, DeviceKeysDecideWhetherTheClientConnects) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    VeskCommandDeInit();
-    ServedProfile device(k.profile);
+    ServedDevice device(k.profile);
     EXPECT_EQ(VeskCommandInit(), k.init);
     EXPECT_EQ(VeskCommandGetNumOfSupportedCommands(), k.init == 0 ? 29u : 0u);
   }
 }
 
-TEST_F(ApiDevice, FaultsGive2068AndTheNextCallReconnects) {
+TEST(ApiDevice, FaultsGive2068AndTheNextCallReconnects) {
   const char* const kFaults[] = {"timeout",       "empty_read",  "read_error",
                                  "write_timeout", "write_error", "short_write"};
   for (const char* fault : kFaults) {
     SCOPED_TRACE(fault);
-    VeskCommandDeInit();
     const std::string prefix = RequestPrefix(kInterfaceVersion);
     const std::string rules = "\"replies\": [{\"request\": \"" + prefix + "\", \"fault\": \"" +
                               fault + "\", \"times\": 1}, {\"request\": \"" + prefix +
                               "\", \"reply\": \"" +
-                              test::ToHex(ReplyBuilder(kInterfaceVersion, 16)) + "\"}]";
-    ServedProfile device("{\"clients\": {\"" + std::string(test::kXoltGuidText) +
-                         "\": {\"max_message_length\": 512, " + rules + "}}}");
+                              sim::FormatHex(ReplyBuilder(kInterfaceVersion, 16)) + "\"}]";
+    ServedDevice device("{\"clients\": {\"" + std::string(test::kXoltGuidText) +
+                        "\": {\"max_message_length\": 512, " + rules + "}}}");
     ASSERT_EQ(VeskCommandInit(), 0u);
     char text[64];
     EXPECT_EQ(VeskCommandInvoke(kInterfaceVersion, text, sizeof(text)), 2068u);
@@ -84,9 +72,9 @@ TEST_F(ApiDevice, FaultsGive2068AndTheNextCallReconnects) {
   }
 }
 
-TEST_F(ApiDevice, ARuleWithTimesIsUsedUpThenTheNextRuleAnswers) {
+TEST(ApiDevice, ARuleWithTimesIsUsedUpThenTheNextRuleAnswers) {
   const std::string prefix = RequestPrefix(kInterfaceVersion);
-  ServedProfile device(test::DeviceJson(
+  ServedDevice device(test::DeviceJson(
       {ClientJson(test::kXoltGuidText, {{prefix, ReplyBuilder(kInterfaceVersion, 16, 4), 2},
                                         {prefix, ReplyBuilder(kInterfaceVersion, 16, 0)}})}));
   ASSERT_EQ(VeskCommandInit(), 0u);
@@ -100,9 +88,9 @@ TEST_F(ApiDevice, ARuleWithTimesIsUsedUpThenTheNextRuleAnswers) {
                                              "Status = 0\nVersion = 1.1\n"}));
 }
 
-TEST_F(ApiDevice, AReplyAboveTheClientsLimitFails) {
+TEST(ApiDevice, AReplyAboveTheClientsLimitFails) {
   // The client reads into a buffer of its maximum message length.
-  ServedProfile device(test::DeviceJson(
+  ServedDevice device(test::DeviceJson(
       {ClientJson(test::kXoltGuidText,
                   {{RequestPrefix(kInterfaceVersion), ReplyBuilder(kInterfaceVersion, 16)}}, 12)}));
   ASSERT_EQ(VeskCommandInit(), 0u);

@@ -10,7 +10,9 @@
 #include "framework/vesk_command.h"
 #include "protocol/catalogue.h"
 #include "protocol/wire.h"
-#include "startup/version_detection.h"
+#include "tests/support/process_state.h"
+#include "tests/support/request_log.h"
+#include "tests/support/served_device.h"
 #include "tests/support/sim_profiles.h"
 #include "tests/support/test_env.h"
 
@@ -23,7 +25,6 @@ using test::DeviceJson;
 using test::ReplyBuilder;
 using test::RequestPrefix;
 using test::Rule;
-using test::ServedProfile;
 
 constexpr uint32_t kAccount = 0x04000067;
 constexpr uint32_t kCodeVersions = 0x0400001A;
@@ -31,60 +32,20 @@ constexpr uint32_t kInterfaceVersion = 0x04000000;
 constexpr uint32_t kOrvState = 0x01000001;
 constexpr uint32_t kFwu = 0x10000000;
 
+// The exports on a served device; the requests the device saw are in its log.
 class Api : public ::testing::Test {
  protected:
-  void SetUp() override {
-    VeskCommandDeInit();
-    detectedVersionMask = 0xFFFFFFFFu;
-    detectedVersionText.clear();
-    log_ = test::TempPath("requests");
-    std::remove(log_.c_str());
-    test::SetEnv("VESK_DEVICE_LOG", log_);
-  }
-  void TearDown() override {
-    VeskCommandDeInit();
-    test::UnsetEnv("VESK_DEVICE_LOG");
-    std::remove(log_.c_str());
-  }
-  // The requests written to the client with this GUID, as hex.
-  std::vector<std::string> Requests(const char* guid) {
-    std::vector<std::string> out;
-    const std::string all = test::ReadFile(log_);
-    size_t start = 0;
-    while (start < all.size()) {
-      size_t end = all.find('\n', start);
-      if (end == std::string::npos) end = all.size();
-      const std::string line = all.substr(start, end - start);
-      const size_t r = line.find("\"request\":\"");
-      if (line.find(guid) != std::string::npos && r != std::string::npos) {
-        const size_t from = r + 11;
-        out.push_back(line.substr(from, line.find('"', from) - from));
-      }
-      start = end + 1;
-    }
-    return out;
-  }
-  size_t CountRequests(const char* guid, uint32_t code) {
-    size_t n = 0;
-    for (const std::string& r : Requests(guid)) n += r.rfind(RequestPrefix(code), 0) == 0;
-    return n;
-  }
+  void SetUp() override { test::ResetProcessState(); }
+  void TearDown() override { test::ResetProcessState(); }
 
-  std::string log_;
+  std::vector<std::string> Requests(const char* guid) const { return log_.Requests(guid); }
+
+ private:
+  test::RequestLog log_;
 };
 
-// A firmware of version 6.0.3 whose host-interface client answers the given rules.
-std::string Firmware6(const std::vector<Rule>& xolt) {
-  return DeviceJson({ClientJson(test::kXoltGuidText, xolt),
-                     ClientJson(test::kFwuGuidText, {{"", test::FwuVersionReply(6, 0, 3, 1120)}})});
-}
-
-std::string Text(uint32_t code, uint32_t size = 4096) {
-  std::string buffer(size, '\x7f');
-  const uint32_t status = VeskCommandInvoke(code, &buffer[0], size);
-  if (status != 0) return "status " + std::to_string(status);
-  return std::string(buffer.c_str());
-}
+using test::Firmware6;
+using test::InvokeText;
 
 TEST_F(Api, EveryExportBeforeInitAndAfterDeInit) {
   for (int round = 0; round < 2; ++round) {
@@ -112,7 +73,7 @@ TEST_F(Api, EveryExportBeforeInitAndAfterDeInit) {
     EXPECT_EQ(VeskCommandGetResponseBufferSize(kAccount), 0u);
     EXPECT_EQ(VeskCommandDeInit(), 0u);
     {
-      ServedProfile device(Firmware6({}));
+      test::ServedDevice device(Firmware6({}));
       ASSERT_EQ(VeskCommandInit(), 0u);
       ASSERT_EQ(VeskCommandDeInit(), 0u);
     }
@@ -120,10 +81,10 @@ TEST_F(Api, EveryExportBeforeInitAndAfterDeInit) {
 }
 
 TEST_F(Api, NoDevice) {
-  ServedProfile device{std::shared_ptr<sim::Device>()};
+  test::ServedDevice device{std::shared_ptr<sim::Device>()};
   EXPECT_EQ(VeskCommandInit(), 1u);
   EXPECT_EQ(VeskCommandGetNumOfSupportedCommands(), 0u);
-  EXPECT_EQ(Text(kInterfaceVersion), "status 2");
+  EXPECT_EQ(InvokeText(kInterfaceVersion), "status 2");
   struct Single {
     uint32_t (*call)(uint8_t*);
     uint32_t size;
@@ -142,7 +103,7 @@ TEST_F(Api, NoDevice) {
 }
 
 TEST_F(Api, CatalogueListing) {
-  ServedProfile device(Firmware6({}));
+  test::ServedDevice device(Firmware6({}));
   ASSERT_EQ(VeskCommandInit(), 0u);
   ASSERT_EQ(VeskCommandGetNumOfSupportedCommands(), kCatalogueSize);
   uint32_t codes[kCatalogueSize + 1] = {};
@@ -166,7 +127,7 @@ TEST_F(Api, CatalogueListing) {
 }
 
 TEST_F(Api, NamesWithAndWithoutRoom) {
-  ServedProfile device(Firmware6({}));
+  test::ServedDevice device(Firmware6({}));
   ASSERT_EQ(VeskCommandInit(), 0u);
   char twelve[12];
   std::memset(twelve, 'x', sizeof(twelve));
@@ -181,7 +142,7 @@ TEST_F(Api, NamesWithAndWithoutRoom) {
 }
 
 TEST_F(Api, OnlyTheFirmwareUpdateClient) {
-  ServedProfile device(
+  test::ServedDevice device(
       DeviceJson({ClientJson(test::kFwuGuidText, {{"", test::FwuVersionReply(6, 0, 3, 1)}})}));
   ASSERT_EQ(VeskCommandInit(), 0u);
   ASSERT_EQ(VeskCommandGetNumOfSupportedCommands(), 1u);
@@ -199,7 +160,7 @@ TEST_F(Api, OnlyTheFirmwareUpdateClient) {
 }
 
 TEST_F(Api, TextCopyRule) {
-  ServedProfile device(
+  test::ServedDevice device(
       Firmware6({{RequestPrefix(kInterfaceVersion), ReplyBuilder(kInterfaceVersion, 16)}}));
   ASSERT_EQ(VeskCommandInit(), 0u);
   const std::string text = "Status = 0\nVersion = 1.1\n";
@@ -216,11 +177,11 @@ TEST_F(Api, TextCopyRule) {
 }
 
 TEST_F(Api, RawResponseBuffer) {
-  ServedProfile device(Firmware6(
+  test::ServedDevice device(Firmware6(
       {{RequestPrefix(kInterfaceVersion), ReplyBuilder(kInterfaceVersion, 16, 0x44332211)}}));
   ASSERT_EQ(VeskCommandInit(), 0u);
   EXPECT_EQ(VeskCommandGetResponseBufferSize(kInterfaceVersion), 0u);
-  ASSERT_EQ(Text(kInterfaceVersion), "Status = 1144201745\n");
+  ASSERT_EQ(InvokeText(kInterfaceVersion), "Status = 1144201745\n");
   uint8_t small[14];
   EXPECT_EQ(VeskCommandGetResponseBuffer(kInterfaceVersion, small, sizeof(small)), 0u);
   EXPECT_EQ(small[12], 0x11);
@@ -238,7 +199,7 @@ TEST_F(Api, CommandsOfTheFirstFamily) {
   account.Text(16, "admin").Text(49, "pw");
   ReplyBuilder orv(kOrvState, 37);
   orv.U32(32, 1).U8(36, 5);
-  ServedProfile device(Firmware6({
+  test::ServedDevice device(Firmware6({
       {RequestPrefix(kAccount), account},
       {RequestPrefix(kCodeVersions), test::CodeVersionsReply({{"ORV", "6.0.3.1120"}})},
       {RequestPrefix(kInterfaceVersion), ReplyBuilder(kInterfaceVersion, 16, 7)},
@@ -246,13 +207,14 @@ TEST_F(Api, CommandsOfTheFirstFamily) {
       {RequestPrefix(kOrvState), ReplyBuilder(kOrvState, 37).U32(32, 3)},
   }));
   ASSERT_EQ(VeskCommandInit(), 0u);
-  EXPECT_EQ(Text(kAccount), "Status = 0\nUsername = admin\nPassword = ********\n");
-  EXPECT_EQ(Text(kCodeVersions), "Status = 0\nBiosVersion = BIOS\nVersions:\n\tORV = 6.0.3.1120\n");
-  EXPECT_EQ(Text(kInterfaceVersion), "Status = 7\n");
+  EXPECT_EQ(InvokeText(kAccount), "Status = 0\nUsername = admin\nPassword = ********\n");
+  EXPECT_EQ(InvokeText(kCodeVersions),
+            "Status = 0\nBiosVersion = BIOS\nVersions:\n\tORV = 6.0.3.1120\n");
+  EXPECT_EQ(InvokeText(kInterfaceVersion), "Status = 7\n");
   const std::string orvText =
       "Status = 0\nStateDataIdentifier = 00000000-0000-0000-0000-000000000000\n"
       "StateData:\n\tLinkStatus = 5\n";
-  EXPECT_EQ(Text(kOrvState), orvText);
+  EXPECT_EQ(InvokeText(kOrvState), orvText);
 
   // A bad parameter sends nothing; a refused reply keeps the previous result.
   char buffer[256];
@@ -268,7 +230,7 @@ TEST_F(Api, CommandsOfTheFirstFamily) {
 }
 
 TEST_F(Api, InvokeBufferPassesMessagesThrough) {
-  ServedProfile device(
+  test::ServedDevice device(
       Firmware6({{RequestPrefix(kInterfaceVersion), ReplyBuilder(kInterfaceVersion, 16)}}));
   ASSERT_EQ(VeskCommandInit(), 0u);
   uint8_t request[12] = {1, 1, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0};
@@ -287,83 +249,15 @@ TEST_F(Api, InvokeBufferPassesMessagesThrough) {
 }
 
 TEST_F(Api, SecondInitStartsAfresh) {
-  ServedProfile device(
+  test::ServedDevice device(
       Firmware6({{RequestPrefix(kInterfaceVersion), ReplyBuilder(kInterfaceVersion, 16)}}));
   ASSERT_EQ(VeskCommandInit(), 0u);
-  ASSERT_EQ(Text(kInterfaceVersion), "Status = 0\nVersion = 1.1\n");
+  ASSERT_EQ(InvokeText(kInterfaceVersion), "Status = 0\nVersion = 1.1\n");
   ASSERT_EQ(VeskCommandInit(), 0u);
   EXPECT_EQ(VeskCommandGetNumOfSupportedCommands(), kCatalogueSize);
   EXPECT_EQ(VeskCommandGetResponseBufferSize(kInterfaceVersion), 0u);
   EXPECT_EQ(VeskCommandDeInit(), 0u);
   EXPECT_EQ(VeskCommandDeInit(), 0u);
-}
-
-TEST(VersionMask, BitAssignment) {
-  struct Case {
-    uint8_t major, minor;
-    uint32_t mask;
-  };
-  const Case cases[] = {{2, 0, 1u},        {2, 9, 1u << 9},  {3, 0, 1u << 10}, {4, 4, 1u << 19},
-                        {5, 0, 1u << 20},  {6, 0, 1u << 25}, {7, 1, 1u << 31}, {7, 2, 1u},
-                        {2, 10, 1u << 10}, {8, 0, 0},        {1, 0, 0}};
-  for (const Case& k : cases) {
-    EXPECT_EQ(VersionToMask(k.major, k.minor), k.mask) << int(k.major) << "." << int(k.minor);
-  }
-}
-
-TEST_F(Api, DetectionFromTheFirmwareUpdateClient) {
-  ServedProfile device(
-      Firmware6({{RequestPrefix(kCodeVersions), test::CodeVersionsReply({{"ORV", "2.0.0"}})}}));
-  ASSERT_EQ(VeskCommandInit(), 0u);
-  EXPECT_EQ(GetFirmwareVersionMask(), 0x02000000u);
-  EXPECT_EQ(GetFirmwareVersionString(), "6.0.3");
-  EXPECT_EQ(CountRequests(test::kXoltGuidText, kCodeVersions), 0u);
-  // 6.0 admits the 6.0-and-later commands and refuses the pre-6.0 ones.
-  EXPECT_EQ(Text(0x04000008), "status 2066");
-  // Detection is not repeated once a version is known, even across DeInit.
-  VeskCommandDeInit();
-  ASSERT_EQ(VeskCommandInit(), 0u);
-  EXPECT_EQ(Requests(test::kFwuGuidText).size(), 1u);
-}
-
-TEST_F(Api, DetectionFallsBackToCodeVersions) {
-  struct Case {
-    const char* name;
-    std::vector<std::pair<std::string, std::string>> entries;
-    uint32_t mask;
-    const char* text;
-  };
-  const Case cases[] = {
-      {"ORV entry", {{"BIOS", "9.9.9"}, {"ORV", "5.2.1.77"}}, 1u << 22, "5.2.1"},
-      {"ORVApps only", {{"ORVApps", "3.1.0"}}, 1u << 11, "3.1.0"},
-      {"unreadable hotfix keeps the mask", {{"ORV", "6.1"}}, 1u << 26, ""},
-      {"overflowing minor keeps its 0", {{"ORV", "6.4294967296.1"}}, 1u << 25, ""},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    VeskCommandDeInit();
-    detectedVersionMask = 0xFFFFFFFFu;
-    // The firmware-update client names major version 8, which has no bit.
-    ServedProfile device(DeviceJson(
-        {ClientJson(test::kXoltGuidText,
-                    {{RequestPrefix(kCodeVersions), test::CodeVersionsReply(k.entries)}}),
-         ClientJson(test::kFwuGuidText, {{"", test::FwuVersionReply(8, 0, 0, 0)}})}));
-    ASSERT_EQ(VeskCommandInit(), 0u);
-    EXPECT_EQ(GetFirmwareVersionMask(), k.mask);
-    EXPECT_EQ(GetFirmwareVersionString(), k.text);
-  }
-}
-
-TEST_F(Api, NoVersionDetectsAgainAtTheNextClient) {
-  ServedProfile device(DeviceJson({ClientJson(
-      test::kXoltGuidText,
-      {{RequestPrefix(kCodeVersions), test::CodeVersionsReply({{"Other", "1.2.3"}})}})}));
-  ASSERT_EQ(VeskCommandInit(), 0u);
-  EXPECT_EQ(GetFirmwareVersionMask(), 0xFFFFFFFFu);
-  EXPECT_EQ(GetFirmwareVersionString(), "");
-  // Once for the host-interface client, once more for the firmware-update client.
-  EXPECT_EQ(CountRequests(test::kXoltGuidText, kCodeVersions), 2u);
-  EXPECT_EQ(VeskCommandGetNumOfSupportedCommands(), kHostInterfaceRows);
 }
 
 TEST_F(Api, SingleCallExports) {
@@ -377,16 +271,14 @@ TEST_F(Api, SingleCallExports) {
   std::copy(fwu52.begin() + 32, fwu52.begin() + 50, fwu47.begin() + 21);
   for (const Bytes& fwuReply : {fwu52, fwu48, fwu47}) {
     SCOPED_TRACE(fwuReply.size());
-    VeskCommandDeInit();
-    detectedVersionMask = 0xFFFFFFFFu;
-    ServedProfile device(DeviceJson(
+    test::ServedDevice device(DeviceJson(
         {ClientJson(test::kXoltGuidText,
                     {{RequestPrefix(kAccount), account},
                      {RequestPrefix(kCodeVersions), test::CodeVersionsReply({{"ORV", "6.0.3"}})},
                      {RequestPrefix(kInterfaceVersion), ReplyBuilder(kInterfaceVersion, 16)}}),
          ClientJson(test::kFwuGuidText, {{"", fwuReply}})}));
     ASSERT_EQ(VeskCommandInit(), 0u);
-    ASSERT_EQ(Text(kInterfaceVersion).substr(0, 10), "Status = 0");
+    ASSERT_EQ(InvokeText(kInterfaceVersion).substr(0, 10), "Status = 0");
 
     Bytes buffer(52, 0xEE);
     EXPECT_EQ(FwuGetVersionC(buffer.data()), 0u);

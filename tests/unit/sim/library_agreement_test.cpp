@@ -4,35 +4,36 @@
 
 #include <memory>
 
-#include "commands/host_commands.h"
 #include "framework/vesk_command.h"
-#include "fwu/fwu_commands.h"
+#include "protocol/catalogue.h"
 #include "protocol/status.h"
 #include "startup/version_detection.h"
-#include "tests/support/sim_support.h"
+#include "tests/support/scripted_transport.h"
+#include "tests/support/served_device.h"
+#include "transport/platform_transport.h"
 
 namespace vesk::test {
 namespace {
 
+// Both clients of a built-in firmware, connected as the library connects them.
 struct Connected {
   explicit Connected(const std::string& profile)
-      : device(MustLoadBuiltin(profile)),
-        xolt(device, kXoltClientGuid),
-        fwu(device, kFirmwareUpdateClientGuid) {
-    EXPECT_TRUE(xolt.Init());
-    EXPECT_TRUE(fwu.Init());
+      : served("builtin:" + profile),
+        xolt(NewPlatformTransport(kXoltClientGuid, false)),
+        fwu(NewPlatformTransport(kFirmwareUpdateClientGuid, false)) {
+    EXPECT_TRUE(xolt->Init());
+    EXPECT_TRUE(fwu->Init());
   }
-  std::shared_ptr<sim::Device> device;
-  DeviceTransport xolt;
-  DeviceTransport fwu;
+  ServedDevice served;
+  std::unique_ptr<VESK> xolt;
+  std::unique_ptr<VESK> fwu;
 };
 
 // Runs a row's command as the library builds it. The certificate hash entry asks for a
 // handle that the firmware has.
 bool RunRow(Row row, Connected& c, uint32_t* status, std::string* text) {
-  std::unique_ptr<VESKCommand> command(row == Row::FwuGetVersion
-                                           ? new FwuGetVersion(&c.fwu)
-                                           : CreateHostInterfaceCommand(row, &c.xolt));
+  std::unique_ptr<VESKCommand> command =
+      MakeCommand(row, row == Row::FwuGetVersion ? c.fwu.get() : c.xolt.get());
   if (command == nullptr) return false;
   const uint8_t handle[4] = {1, 0, 0, 0};
   *status = row == Row::GetCertificateHashEntry ? command->Execute(handle, 4)
@@ -62,7 +63,7 @@ TEST(SimAgainstLibrary, EveryOfferedCommandIsAccepted) {
         EXPECT_EQ(text.compare(0, 11, "Status = 0\n"), 0) << text;
       } else {
         EXPECT_EQ(status, kStatusExchangeFailed);
-        ASSERT_TRUE(c.xolt.Init());
+        ASSERT_TRUE(c.xolt->Init());
       }
     }
   }
@@ -113,12 +114,12 @@ TEST(SimAgainstLibrary, VersionDetectionReadsEachBuiltinFirmware) {
     Connected c(f.profile);
     uint32_t mask = 0;
     std::string text;
-    EXPECT_EQ(ReadVersionFromFwuVersion(&c.fwu, &mask, &text), kStatusSuccess);
+    EXPECT_EQ(ReadVersionFromFwuVersion(c.fwu.get(), &mask, &text), kStatusSuccess);
     EXPECT_EQ(text, f.version);
     EXPECT_EQ(mask, f.mask);
     mask = 0;
     text.clear();
-    EXPECT_EQ(ReadVersionFromCodeVersions(&c.xolt, &mask, &text), kStatusSuccess);
+    EXPECT_EQ(ReadVersionFromCodeVersions(c.xolt.get(), &mask, &text), kStatusSuccess);
     EXPECT_EQ(text, f.version);
     EXPECT_EQ(mask, f.mask);
   }

@@ -6,11 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/profile/process_device.h"
-#include "sim/win32/stand_in.h"
 #include "startup/create_client.h"
-#include "tests/support/failing_win32.h"
-#include "tests/support/fake_device.h"
+#include "tests/support/machine.h"
 #include "transport/client.h"
 #include "transport/overlapped_operation.h"
 #include "transport/vesk_win.h"
@@ -20,7 +17,7 @@ namespace {
 
 using test::FailingWin32;
 using test::FakeDevice;
-using test::Op;
+using win32::Call;
 using Mode = FailingWin32::Mode;
 using sim::Outcome;
 
@@ -34,23 +31,16 @@ class Probe : public VESKWin {
 };
 
 // The device client over the stand-in, which serves a fake device through the process
-// device, with a fault-injecting seam in front.
+// device, with a fault-injecting seam in front. A table of cases gives each case a machine
+// of its own.
 class VeskWinTest : public ::testing::Test {
  protected:
-  // Nothing may be left behind on the simulated machine but the open device, if any.
-  void ExpectSettled(size_t openDevices) {
-    EXPECT_EQ(standIn.OpenHandles(), openDevices);
-    EXPECT_EQ(standIn.LiveAllocations(), 0u);
-    EXPECT_EQ(standIn.RunningOperations(), 0u);
-    EXPECT_EQ(standIn.AbandonedOperations(), 0u);
-    EXPECT_EQ(standIn.BlockingWaits(), 0u);
-  }
+  void ExpectSettled(size_t openDevices) { machine_.ExpectSettled(openDevices); }
 
-  std::shared_ptr<FakeDevice> device = std::make_shared<FakeDevice>();
-  sim::ScopedDevice served{device};
-  win32::SimWin32 standIn;
-  FailingWin32 api{standIn};
-  win32::ScopedApiOverride use{api};
+  test::Machine machine_;
+  std::shared_ptr<FakeDevice>& device = machine_.device;
+  win32::SimWin32& standIn = machine_.standIn;
+  FailingWin32& api = machine_.seam;
 };
 
 const std::vector<uint8_t> kRequest = {0x1A, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00};
@@ -82,22 +72,23 @@ const InitCase kInitCases[] = {
      "VESK Error: Get interface detail (1168): Element not found.\r\n\n"
      "Connected to VESK driver, version:1.2.3.4\n"},
     {"device set unavailable",
-     [](FakeDevice&, FailingWin32& f) { f.FailAt(Op::kSetupDiGetClassDevs, 1, Mode::kOnce, 5); },
+     [](FakeDevice&, FailingWin32& f) { f.FailAt(Call::kSetupDiGetClassDevsW, 1, Mode::kOnce, 5); },
      false, false, false, 0, "VESK Error: SetupDiGetClassDevs  (5): Access is denied.\r\n\n"},
     {"detail record allocation fails",
-     [](FakeDevice&, FailingWin32& f) { f.FailAt(Op::kLocalAlloc, 1, Mode::kOnce); }, false, false,
-     false, 0, "VESK Error: Memory Allocation Error\nVESK Error: Cannot find VESK device.\n"},
+     [](FakeDevice&, FailingWin32& f) { f.FailAt(Call::kLocalAlloc, 1, Mode::kOnce); }, false,
+     false, false, 0,
+     "VESK Error: Memory Allocation Error\nVESK Error: Cannot find VESK device.\n"},
     {"first interface's record cannot be allocated, second used",
      [](FakeDevice& d, FailingWin32& f) {
        d.interfacesWithoutDetail = 1;
-       f.FailAt(Op::kSetupDiGetDeviceInterfaceDetail, 1, Mode::kOnce, 122);
-       f.FailAt(Op::kLocalAlloc, 1, Mode::kOnce);
+       f.FailAt(Call::kSetupDiGetDeviceInterfaceDetailW, 1, Mode::kOnce, 122);
+       f.FailAt(Call::kLocalAlloc, 1, Mode::kOnce);
      },
      true, true, true, 4096,
      "VESK Error: Memory Allocation Error\nConnected to VESK driver, version:1.2.3.4\n"},
     {"detail record cannot be fetched",
      [](FakeDevice&, FailingWin32& f) {
-       f.FailAt(Op::kSetupDiGetDeviceInterfaceDetail, 2, Mode::kOnce, 31);
+       f.FailAt(Call::kSetupDiGetDeviceInterfaceDetailW, 2, Mode::kOnce, 31);
      },
      false, false, false, 0,
      "VESK Error: Get interface detail (31): A device attached to the system is not "
@@ -115,12 +106,12 @@ const InitCase kInitCases[] = {
      "VESK Error: I/O control command (234): More data is available.\r\n\n"
      "VESK Error: Failed to get VESK driver version.\n"},
     {"driver version request cannot start",
-     [](FakeDevice&, FailingWin32& f) { f.FailAt(Op::kDeviceIoControl, 1, Mode::kOnce, 31); },
+     [](FakeDevice&, FailingWin32& f) { f.FailAt(Call::kDeviceIoControl, 1, Mode::kOnce, 31); },
      false, false, false, 0,
      "VESK Error: I/O control command (31): A device attached to the system is not "
      "functioning.\r\n\nVESK Error: Failed to get VESK driver version.\n"},
     {"no event for the control request",
-     [](FakeDevice&, FailingWin32& f) { f.FailAt(Op::kCreateEvent, 1, Mode::kOnce, 8); }, false,
+     [](FakeDevice&, FailingWin32& f) { f.FailAt(Call::kCreateEventW, 1, Mode::kOnce, 8); }, false,
      false, false, 0,
      "VESK Error: I/O control command (8): Not enough memory resources are available to "
      "process this command.\r\n\nVESK Error: Failed to get VESK driver version.\n"},
@@ -149,11 +140,8 @@ TEST_F(VeskWinTest, InitFollowsEveryBranchOfDiscoveryOpenAndConnect) {
   for (const InitCase& c : kInitCases) {
     for (const bool verbose : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (verbose ? ", verbose" : ", quiet"));
-      *device = FakeDevice();
-      win32::SimWin32 machine;
-      FailingWin32 seam(machine);
-      win32::ScopedApiOverride scoped(seam);
-      c.setup(*device, seam);
+      test::Machine machine;
+      c.setup(*machine.device, machine.seam);
       {
         Probe transport(*c.guid, verbose);
         testing::internal::CaptureStdout();
@@ -163,13 +151,10 @@ TEST_F(VeskWinTest, InitFollowsEveryBranchOfDiscoveryOpenAndConnect) {
         EXPECT_EQ(transport.IsInitialized(), c.open);
         EXPECT_EQ(transport.initializedFlag(), c.flag);
         EXPECT_EQ(transport.GetBufferSize(), c.bufferSize);
-        EXPECT_EQ(machine.OpenHandles(), c.open ? 1u : 0u);
-        EXPECT_EQ(machine.LiveAllocations(), 0u);
-        EXPECT_EQ(machine.RunningOperations(), 0u);
-        EXPECT_EQ(machine.BlockingWaits(), 0u);
-        EXPECT_EQ(device->requests.size(), 0u);
+        machine.ExpectSettled(c.open ? 1u : 0u);
+        EXPECT_EQ(machine.device->requests.size(), 0u);
       }
-      EXPECT_EQ(machine.OpenHandles(), 0u) << "the destructor closes the device";
+      EXPECT_EQ(machine.standIn.OpenHandles(), 0u) << "the destructor closes the device";
     }
   }
 }
@@ -233,13 +218,13 @@ const ExchangeCase kExchangeCases[] = {
     {"write times out", FakeDevice::Ends(Outcome::kWriteTimeout), nullptr, 0, kNotRead, false,
      "VESK Error: WriteFile timed out\n", 1},
     {"write result cannot be fetched", FakeDevice::Reply(kReply),
-     [](FailingWin32& f) { f.FailAt(Op::kGetOverlappedResult, 1, Mode::kOnce, 31); }, -1, kNotRead,
-     true,
+     [](FailingWin32& f) { f.FailAt(Call::kGetOverlappedResult, 1, Mode::kOnce, 31); }, -1,
+     kNotRead, true,
      "VESK Error: WriteFile  (31): A device attached to the system is not "
      "functioning.\r\n\n",
      0},
     {"write wait fails while the write runs", FakeDevice::Ends(Outcome::kWriteTimeout),
-     [](FailingWin32& f) { f.FailAt(Op::kWaitForSingleObject, 1, Mode::kOnce, 6); }, -1, kNotRead,
+     [](FailingWin32& f) { f.FailAt(Call::kWaitForSingleObject, 1, Mode::kOnce, 6); }, -1, kNotRead,
      true, "VESK Error: WriteFile  (996): Overlapped I/O event is not in a signaled state.\r\n\n",
      1},
     {"read times out", FakeDevice::Ends(Outcome::kReadTimeout), nullptr, 8, 0, false, "", 1},
@@ -247,14 +232,14 @@ const ExchangeCase kExchangeCases[] = {
     {"read cannot start", FakeDevice::Ends(Outcome::kReadError), nullptr, 8, -1, true,
      "VESK Error: ReadFile (31): A device attached to the system is not functioning.\r\n\n", 0},
     {"read result cannot be fetched", FakeDevice::Reply(kReply),
-     [](FailingWin32& f) { f.FailAt(Op::kGetOverlappedResult, 2, Mode::kOnce, 31); }, 8, -1, true,
+     [](FailingWin32& f) { f.FailAt(Call::kGetOverlappedResult, 2, Mode::kOnce, 31); }, 8, -1, true,
      "VESK Error: ReadFile (31): A device attached to the system is not functioning.\r\n\n", 0},
     {"reply longer than the buffer", FakeDevice::Reply(std::vector<uint8_t>(4097, 0xAB)), nullptr,
      8, -1, true, "VESK Error: ReadFile (234): More data is available.\r\n\n", 0},
     {"read wait runs out just as the reply lands", FakeDevice::Reply(kReply),
      [](FailingWin32& f) { f.TimeOutWaitAt(2); }, 8, 0, false, "", 0},
     {"no event for the read", FakeDevice::Reply(kReply),
-     [](FailingWin32& f) { f.FailAt(Op::kCreateEvent, 2, Mode::kOnce, 8); }, 8, -1, true,
+     [](FailingWin32& f) { f.FailAt(Call::kCreateEventW, 2, Mode::kOnce, 8); }, 8, -1, true,
      "VESK Error: ReadFile (8): Not enough memory resources are available to process this "
      "command.\r\n\n",
      0},
@@ -268,18 +253,15 @@ TEST_F(VeskWinTest, ExchangesFollowEveryBranchOfReadAndWrite) {
         SCOPED_TRACE(
             std::string(c.name) + (verbose ? ", verbose" : ", quiet") +
             (completion == win32::SimWin32::Completion::kPending ? ", pending" : ", immediate"));
-        *device = FakeDevice();
-        device->exchanges = {c.exchange};
-        win32::SimWin32 machine;
-        machine.SetCompletion(completion);
-        FailingWin32 seam(machine);
-        win32::ScopedApiOverride scoped(seam);
+        test::Machine machine;
+        machine.device->exchanges = {c.exchange};
+        machine.standIn.SetCompletion(completion);
         VESKWin transport(kXoltClientGuid, verbose);
         testing::internal::CaptureStdout();
         ASSERT_TRUE(transport.Init());
         testing::internal::GetCapturedStdout();
         testing::internal::CaptureStdout();
-        if (c.fault) c.fault(seam);
+        if (c.fault) c.fault(machine.seam);
 
         EXPECT_EQ(transport.SendMessage(kRequest.data(), 8, kTimeout), c.sent);
         std::vector<uint8_t> buffer(4096, 0xEE);
@@ -294,14 +276,11 @@ TEST_F(VeskWinTest, ExchangesFollowEveryBranchOfReadAndWrite) {
         }
         EXPECT_EQ(transport.IsInitialized(), c.open);
         EXPECT_EQ(transport.GetBufferSize(), c.open ? 4096u : 0u);
-        ASSERT_EQ(device->requests.size(), 1u);
-        EXPECT_EQ(device->requests[0].bytes, kRequest);
-        EXPECT_EQ(device->requests[0].client, FakeDevice::Key(kXoltClientGuid));
-        EXPECT_EQ(machine.CancelledOperations(), c.cancelled);
-        EXPECT_EQ(machine.OpenHandles(), c.open ? 1u : 0u);
-        EXPECT_EQ(machine.RunningOperations(), 0u);
-        EXPECT_EQ(machine.AbandonedOperations(), 0u);
-        EXPECT_EQ(machine.BlockingWaits(), 0u);
+        ASSERT_EQ(machine.device->requests.size(), 1u);
+        EXPECT_EQ(machine.device->requests[0].bytes, kRequest);
+        EXPECT_EQ(machine.device->requests[0].client, FakeDevice::Key(kXoltClientGuid));
+        EXPECT_EQ(machine.standIn.CancelledOperations(), c.cancelled);
+        machine.ExpectSettled(c.open ? 1u : 0u);
       }
     }
   }
@@ -407,30 +386,27 @@ TEST_F(VeskWinTest, CreateClientGoesThroughTheStandIn) {
 // Every call of a full session (connect, write, read, close), failed in turn once and from
 // then on, leaves nothing behind on the machine and no operation running.
 TEST_F(VeskWinTest, AnyFailingCallLeavesNothingBehind) {
-  const Op kOps[] = {Op::kSetupDiGetClassDevs,
-                     Op::kSetupDiEnumDeviceInterfaces,
-                     Op::kSetupDiGetDeviceInterfaceDetail,
-                     Op::kCreateFile,
-                     Op::kDeviceIoControl,
-                     Op::kReadFile,
-                     Op::kWriteFile,
-                     Op::kGetOverlappedResult,
-                     Op::kCreateEvent,
-                     Op::kWaitForSingleObject,
-                     Op::kFormatMessage,
-                     Op::kLocalAlloc};
-  for (const Op op : kOps) {
+  const Call kCalls[] = {Call::kSetupDiGetClassDevsW,
+                         Call::kSetupDiEnumDeviceInterfaces,
+                         Call::kSetupDiGetDeviceInterfaceDetailW,
+                         Call::kCreateFileW,
+                         Call::kDeviceIoControl,
+                         Call::kReadFile,
+                         Call::kWriteFile,
+                         Call::kGetOverlappedResult,
+                         Call::kCreateEventW,
+                         Call::kWaitForSingleObject,
+                         Call::kFormatMessageW,
+                         Call::kLocalAlloc};
+  for (const Call call : kCalls) {
     for (const Mode mode : {Mode::kOnce, Mode::kFromThenOn}) {
       for (uint32_t k = 1;; ++k) {
-        SCOPED_TRACE(std::string(test::OpName(op)) + " call " + std::to_string(k) +
+        SCOPED_TRACE(std::string(win32::CallName(call)) + " call " + std::to_string(k) +
                      (mode == Mode::kOnce ? " once" : " from then on"));
-        *device = FakeDevice();
-        device->interfacesWithoutDetail = 1;
-        device->exchanges = {FakeDevice::Reply(kReply)};
-        win32::SimWin32 machine;
-        FailingWin32 seam(machine);
-        win32::ScopedApiOverride scoped(seam);
-        seam.FailAt(op, k, mode);
+        test::Machine machine;
+        machine.device->interfacesWithoutDetail = 1;
+        machine.device->exchanges = {FakeDevice::Reply(kReply)};
+        machine.seam.FailAt(call, k, mode);
         testing::internal::CaptureStdout();
         {
           VESKWin transport(kXoltClientGuid, true);
@@ -441,15 +417,11 @@ TEST_F(VeskWinTest, AnyFailingCallLeavesNothingBehind) {
             const int32_t received = transport.ReceiveMessage(buffer.data(), 4096, kTimeout);
             EXPECT_TRUE(received == 12 || received == 0 || received == -1) << received;
           }
-          EXPECT_EQ(machine.OpenHandles(), transport.IsInitialized() ? 1u : 0u);
+          EXPECT_EQ(machine.standIn.OpenHandles(), transport.IsInitialized() ? 1u : 0u);
         }
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(machine.OpenHandles(), 0u);
-        EXPECT_EQ(machine.LiveAllocations(), 0u);
-        EXPECT_EQ(machine.RunningOperations(), 0u);
-        EXPECT_EQ(machine.AbandonedOperations(), 0u);
-        EXPECT_EQ(machine.BlockingWaits(), 0u);
-        if (!seam.Fired()) break;  // k passed the op's last call: the whole session ran
+        machine.ExpectSettled(0);
+        if (!machine.seam.Fired()) break;  // k passed the call's last one: the session ran whole
       }
     }
   }
@@ -602,11 +574,9 @@ TEST(VeskWinCancellation, ARequestThatOutlivesItsWaitNeverBlocksOrWritesIntoFree
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const std::shared_ptr<FakeDevice> device = std::make_shared<FakeDevice>();
-    device->otherwise = FakeDevice::Reply(kReply);
-    sim::ScopedDevice served(device);
-    win32::SimWin32 machine;
-    StubbornDriver driver(machine, c.which, c.endsAt);
+    test::Machine machine;
+    machine.device->otherwise = FakeDevice::Reply(kReply);
+    StubbornDriver driver(machine.standIn, c.which, c.endsAt);
     const uint32_t parkedBefore = OverlappedOperation::ParkedCount();
     {
       win32::ScopedApiOverride use(driver);
@@ -634,8 +604,8 @@ TEST(VeskWinCancellation, ARequestThatOutlivesItsWaitNeverBlocksOrWritesIntoFree
     EXPECT_EQ(OverlappedOperation::ParkedCount() - parkedBefore, c.parked ? 1u : 0u);
     // Under the sanitizers, a write into memory the client had freed fails the test here.
     driver.EndLate();
-    EXPECT_EQ(machine.OpenHandles(), c.parked ? 1u : 0u) << "only a parked request's event";
-    EXPECT_EQ(machine.LiveAllocations(), 0u);
+    EXPECT_EQ(machine.standIn.OpenHandles(), c.parked ? 1u : 0u) << "only a parked request's event";
+    EXPECT_EQ(machine.standIn.LiveAllocations(), 0u);
   }
 }
 

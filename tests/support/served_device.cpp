@@ -1,0 +1,67 @@
+#include "tests/support/served_device.h"
+
+#include <gtest/gtest.h>
+
+#include <VeskCommands.h>
+
+#include "sim/profile/load.h"
+#include "tests/support/process_state.h"
+#include "transport/overlapped_operation.h"
+
+namespace vesk::test {
+
+ServedDevice::ResetFirst::ResetFirst() {
+  ResetProcessState();
+}
+
+ServedDevice::ServedDevice(std::shared_ptr<sim::Device> device)
+    : device_(std::move(device)),
+      served_(device_),
+      faults_(machine_, [this] { return device_ != nullptr ? device_->Win32Faults() : nullptr; }),
+      use_(faults_),
+      parkedBefore_(OverlappedOperation::ParkedCount()) {}
+
+ServedDevice::ServedDevice(const std::string& profile) : ServedDevice(Load(profile)) {}
+
+ServedDevice::~ServedDevice() {
+  // The clients are closed on this fixture's machine while it still serves them.
+  ResetProcessState();
+}
+
+std::shared_ptr<sim::Device> ServedDevice::Load(const std::string& profile) {
+  static const std::string kBuiltin = "builtin:";
+  std::string error;
+  std::shared_ptr<sim::Device> device = profile.compare(0, kBuiltin.size(), kBuiltin) == 0
+                                            ? sim::LoadProfile(profile, &error)
+                                            : sim::LoadProfileText(profile, "test profile", &error);
+  EXPECT_NE(device, nullptr) << error;
+  return device;
+}
+
+win32::Win32FaultScript& ServedDevice::script() const {
+  win32::Win32FaultScript* script = device_ != nullptr ? device_->Win32Faults() : nullptr;
+  if (script == nullptr) {
+    ADD_FAILURE() << "the served device has no fault script";
+    static win32::Win32FaultScript none;
+    return none;
+  }
+  return *script;
+}
+
+void ServedDevice::ExpectNothingHeld() const {
+  EXPECT_EQ(machine_.OpenHandles(), 0u);
+  EXPECT_EQ(machine_.LiveAllocations(), 0u);
+  EXPECT_EQ(machine_.RunningOperations(), 0u);
+  EXPECT_EQ(machine_.AbandonedOperations(), 0u);
+  EXPECT_EQ(machine_.BlockingWaits(), 0u);
+  EXPECT_EQ(OverlappedOperation::ParkedCount(), parkedBefore_);
+}
+
+std::string InvokeText(uint32_t code, uint32_t size) {
+  std::string buffer(size, '\x7f');
+  const uint32_t status = VeskCommandInvoke(code, &buffer[0], size);
+  if (status != 0) return "status " + std::to_string(status);
+  return std::string(buffer.c_str());
+}
+
+}  // namespace vesk::test
