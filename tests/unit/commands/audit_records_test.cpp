@@ -76,12 +76,11 @@ struct Outcome {
 };
 
 Outcome Invoke(Row row, const Bytes& reply) {
-  ScriptedTransport transport;
-  std::unique_ptr<VESKCommand> command(CreateHostInterfaceCommand(row, &transport));
-  if (!command) return {~0u, "no command", {}};
-  transport.QueueReply(reply);
-  Outcome out{command->Execute(nullptr, 0), command->GetResponseText(), {}};
-  const FieldString& root = command->GetResult();
+  test::CommandFixture f(row);
+  if (!f.command) return {~0u, "no command", {}};
+  f.transport.QueueReply(reply);
+  Outcome out{f.command->Execute(nullptr, 0), f.command->GetResponseText(), {}};
+  const FieldString& root = f.command->GetResult();
   for (int32_t i = 0; i < root.childCount(); ++i) {
     out.nodes.emplace_back(root.child(i).name(), root.child(i).value());
   }
@@ -223,15 +222,14 @@ TEST(AuditRecordCommands, SuccessfulReplyHoldsExactlyTheAnnouncedFqdn) {
 TEST(AuditRecordCommands, SendTheBareHeaderWhateverTheParameter) {
   const uint8_t parameter[4] = {1, 2, 3, 4};
   for (const Form& form : kForms) {
-    ScriptedTransport transport;
-    std::unique_ptr<VESKCommand> command(CreateHostInterfaceCommand(form.row, &transport));
-    ASSERT_TRUE(command);
-    transport.QueueReply(Record(form));
-    EXPECT_EQ(command->Execute(parameter, sizeof(parameter)), kStatusSuccess);
-    ASSERT_EQ(transport.requests().size(), 1u);
+    test::CommandFixture f(form.row);
+    ASSERT_TRUE(f.command);
+    f.transport.QueueReply(Record(form));
+    EXPECT_EQ(f.command->Execute(parameter, sizeof(parameter)), kStatusSuccess);
+    ASSERT_EQ(f.transport.requests().size(), 1u);
     const uint32_t code = CatalogueRow(form.row).code;
     const Bytes header = test::BareRequest(code);
-    EXPECT_EQ(transport.requests()[0], header);
+    EXPECT_EQ(f.transport.requests()[0], header);
   }
 }
 

@@ -95,39 +95,34 @@ ReplyBuilder Entry(uint8_t algorithm, const std::string& name, uint32_t isDefaul
   return b;
 }
 
-// The first n hash bytes of Entry() as the text shows them.
-std::string HashText(uint32_t n) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t byte = 0xC0 + i;
-    if (i != 0) text += ' ';
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0x0F];
-  }
-  return text;
-}
-
+// Entry() fills the whole 64-byte hash field with c0 to ff: the text shows as much of it as
+// the algorithm's digest takes.
 TEST(GetCertificateHashEntry, HashAlgorithms) {
   struct Case {
     uint8_t algorithm;
     const char* name;
-    uint32_t hashBytes;
+    const char* hash;
   };
   const Case kCases[] = {
-      {0, "MD5", 16},
-      {1, "SHA1", 20},
-      {2, "SHA256", 32},
-      {3, "SHA512", 64},
-      {4, "Undefined Value (4)", 0},
-      {255, "Undefined Value (255)", 0},
+      {0, "MD5", "c0 c1 c2 c3 c4 c5 c6 c7 c8 c9 ca cb cc cd ce cf"},
+      {1, "SHA1", "c0 c1 c2 c3 c4 c5 c6 c7 c8 c9 ca cb cc cd ce cf d0 d1 d2 d3"},
+      {2, "SHA256",
+       "c0 c1 c2 c3 c4 c5 c6 c7 c8 c9 ca cb cc cd ce cf "
+       "d0 d1 d2 d3 d4 d5 d6 d7 d8 d9 da db dc dd de df"},
+      {3, "SHA512",
+       "c0 c1 c2 c3 c4 c5 c6 c7 c8 c9 ca cb cc cd ce cf "
+       "d0 d1 d2 d3 d4 d5 d6 d7 d8 d9 da db dc dd de df "
+       "e0 e1 e2 e3 e4 e5 e6 e7 e8 e9 ea eb ec ed ee ef "
+       "f0 f1 f2 f3 f4 f5 f6 f7 f8 f9 fa fb fc fd fe ff"},
+      {4, "Undefined Value (4)", ""},
+      {255, "Undefined Value (255)", ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Fixture f(Row::GetCertificateHashEntry);
     ASSERT_EQ(f.Run(Entry(c.algorithm, "Root CA", 2, 0)), kStatusSuccess);
-    EXPECT_EQ(f.Text(), "Status = 0\nIsDefault = True\nIsActive = False\nCertificateHash = " +
-                            HashText(c.hashBytes) + "\nHashAlgorithm = " + c.name +
+    EXPECT_EQ(f.Text(), std::string("Status = 0\nIsDefault = True\nIsActive = False\n") +
+                            "CertificateHash = " + c.hash + "\nHashAlgorithm = " + c.name +
                             "\nName = Root CA\n");
   }
 }

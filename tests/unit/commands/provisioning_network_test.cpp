@@ -157,25 +157,24 @@ struct SizeCase {
 void RunSizeCases(const std::vector<SizeCase>& cases) {
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedTransport transport;
-    std::unique_ptr<VESKCommand> command(CreateHostInterfaceCommand(c.row, &transport));
-    ASSERT_TRUE(command);
+    test::CommandFixture f(c.row);
+    ASSERT_TRUE(f.command);
     const uint32_t capacity = CatalogueRow(c.row).capacity;
     const Bytes previous =
         c.row == Row::GetTcpipParameters ? Tcpip(1, "before") : Full(c.row).U8(16, 1);
-    transport.QueueReply(previous);
-    ASSERT_EQ(command->Execute(nullptr, 0), kStatusSuccess);
-    const std::string previousText = command->GetResponseText();
+    f.transport.QueueReply(previous);
+    ASSERT_EQ(f.command->Execute(nullptr, 0), kStatusSuccess);
+    const std::string previousText = f.command->GetResponseText();
 
-    transport.QueueReply(c.reply);
-    EXPECT_EQ(command->Execute(nullptr, 0), c.status);
+    f.transport.QueueReply(c.reply);
+    EXPECT_EQ(f.command->Execute(nullptr, 0), c.status);
     const Bytes& expected = c.status == kStatusSuccess ? c.reply : previous;
     Bytes stored(capacity + 1, 0xEE);
-    command->GetResponseBuffer(stored.data(), capacity + 1);
-    EXPECT_EQ(command->GetResponseLength(), expected.size());
+    f.command->GetResponseBuffer(stored.data(), capacity + 1);
+    EXPECT_EQ(f.command->GetResponseLength(), expected.size());
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), stored.begin()));
     if (c.status != kStatusSuccess) {
-      EXPECT_EQ(command->GetResponseText(), previousText);
+      EXPECT_EQ(f.command->GetResponseText(), previousText);
     }
   }
 }
@@ -221,13 +220,12 @@ TEST(ProvisioningNetworkCommands, SendTheBareHeaderWhateverTheParameter) {
                   Row::GetProvisioningState, Row::GetNetworkState, Row::GetSolIderState,
                   Row::GetEndOfPostState}) {
     SCOPED_TRACE(CatalogueRow(row).name);
-    ScriptedTransport transport;
-    std::unique_ptr<VESKCommand> command(CreateHostInterfaceCommand(row, &transport));
-    ASSERT_TRUE(command);
-    transport.QueueReply(row == Row::GetTcpipParameters ? Tcpip(1, "") : Bytes(Full(row)));
-    EXPECT_EQ(command->Execute(parameter, sizeof(parameter)), kStatusSuccess);
-    ASSERT_EQ(transport.requests().size(), 1u);
-    EXPECT_EQ(transport.requests()[0], BareRequest(CatalogueRow(row).code));
+    test::CommandFixture f(row);
+    ASSERT_TRUE(f.command);
+    f.transport.QueueReply(row == Row::GetTcpipParameters ? Tcpip(1, "") : Bytes(Full(row)));
+    EXPECT_EQ(f.command->Execute(parameter, sizeof(parameter)), kStatusSuccess);
+    ASSERT_EQ(f.transport.requests().size(), 1u);
+    EXPECT_EQ(f.transport.requests()[0], BareRequest(CatalogueRow(row).code));
   }
 }
 

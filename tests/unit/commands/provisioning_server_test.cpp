@@ -177,16 +177,15 @@ TEST(ProvisioningServerCommands, SendTheBareHeaderWhateverTheParameter) {
       {Row::GetConfigServerData, "CFG_GetConfigServerData "}};
   for (const auto& [row, name] : kRows) {
     SCOPED_TRACE(name);
-    ScriptedTransport transport;
-    std::unique_ptr<VESKCommand> command(CreateHostInterfaceCommand(row, &transport));
-    ASSERT_TRUE(command);
-    EXPECT_EQ(command->GetName(), name);
-    transport.QueueReply(Reply(row, 16, 1));
-    command->Execute(parameter, sizeof(parameter));
-    ASSERT_EQ(transport.requests().size(), 1u);
+    test::CommandFixture f(row);
+    ASSERT_TRUE(f.command);
+    EXPECT_EQ(f.command->GetName(), name);
+    f.transport.QueueReply(Reply(row, 16, 1));
+    f.command->Execute(parameter, sizeof(parameter));
+    ASSERT_EQ(f.transport.requests().size(), 1u);
     const uint32_t code = CatalogueRow(row).code;
     const Bytes header = test::BareRequest(code);
-    EXPECT_EQ(transport.requests()[0], header);
+    EXPECT_EQ(f.transport.requests()[0], header);
   }
 }
 

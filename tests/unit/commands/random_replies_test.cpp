@@ -1,6 +1,6 @@
-// Random, truncated and mutated replies for every host-interface command that exists. None
-// may crash or trip the sanitizers, and a refused one must leave the stored response and
-// its text exactly as they were.
+// Random, truncated and mutated replies for every command of the catalogue. None may crash
+// or trip the sanitizers, and a refused one must leave the stored response and its text
+// exactly as they were.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -9,10 +9,10 @@
 #include <random>
 #include <string>
 
-#include "commands/host_commands.h"
 #include "framework/vesk_command.h"
 #include "protocol/catalogue.h"
 #include "protocol/status.h"
+#include "protocol/wire.h"
 #include "tests/support/scripted_transport.h"
 
 namespace vesk {
@@ -72,15 +72,17 @@ class Fuzzer {
     if (status != kStatusSuccess) {
       if (!(Take() == before)) Fail("refusal " + std::to_string(status) + " changed the response");
     } else {
-      ++accepted_;
+      const std::string text = command_.GetResponseText();
       if (command_.GetResponseLength() > capacity()) Fail("stored more than the capacity");
-      if (command_.GetResponseText().rfind("Status = ", 0) != 0) Fail("no status line first");
+      if (text.rfind("Status = ", 0) != 0) Fail("no status line first");
+      // More than the status line: the command's own formatter read the reply.
+      if (text.find('\n') + 1 < text.size()) ++formatted_;
     }
     return status;
   }
 
-  int fed() const { return fed_; }
-  int accepted() const { return accepted_; }
+  // Accepted replies whose fields the command's formatter showed.
+  uint32_t formatted() const { return formatted_; }
   int failures() const { return failures_; }
   const std::string& firstFailure() const { return firstFailure_; }
 
@@ -100,7 +102,7 @@ class Fuzzer {
   ScriptedTransport& transport_;
   std::mt19937 rng_;
   int fed_ = 0;
-  int accepted_ = 0;
+  uint32_t formatted_ = 0;
   int failures_ = 0;
   std::string firstFailure_;
 };
@@ -147,20 +149,39 @@ ReplyBuilder WithTail(Fuzzer& f, uint32_t fixedPart, const Tail& t, uint32_t cou
   return r;
 }
 
-class CommandFuzz : public ::testing::TestWithParam<uint32_t> {};
+// The firmware-update reply has no host-interface header: random bytes in each of its three
+// layouts.
+void FuzzFirmwareUpdate(Fuzzer& f) {
+  for (int i = 0; i < 1500; ++i) {
+    static const uint32_t kLayouts[] = {52, 48, 47};
+    const uint32_t length = kLayouts[i % 3];
+    Bytes reply = f.Random(length);
+    // The leading value that marks a version record, and half of the time status 0, after
+    // it in each layout.
+    const uint32_t statusAt = length == 47 ? 1 : 4;
+    if (f.Below(8) != 0) {
+      if (length == 47) {
+        reply[0] = 1;
+      } else {
+        StoreU32(reply.data(), 1);
+      }
+    }
+    if (f.Below(2) != 0) StoreU32(reply.data() + statusAt, 0);
+    f.Feed(reply);
+  }
+}
 
-TEST_P(CommandFuzz, RandomRepliesNeverBreakTheStoredResponse) {
-  const Row row = static_cast<Row>(GetParam());
-  ScriptedTransport transport;
-  std::unique_ptr<VESKCommand> command(CreateHostInterfaceCommand(row, &transport));
-  if (!command) GTEST_SKIP() << "no command for this row yet";
-  Fuzzer f(row, *command, transport);
+// What the probing found of a host-interface command's reply, and how many replies of
+// random content its formatter showed.
+struct HostInterfaceReach {
+  uint32_t fixedPart = 0;
+  bool hasFields = false;  // a zero reply shows more than its status
+  bool hasTail = false;
+  uint32_t formatted = 0;
+};
+
+HostInterfaceReach FuzzHostInterface(Fuzzer& f, uint32_t code) {
   const uint32_t capacity = f.capacity();
-  const uint32_t code = CatalogueRow(row).code;
-
-  // Anything at all, header or not.
-  for (int i = 0; i < 600; ++i) f.Feed(f.Random(f.Below(capacity + kOverCapacity)));
-
   // A consistent header over random bytes, then one fault in the header.
   for (int i = 0; i < 1000; ++i) {
     ReplyBuilder r = f.Consistent(12 + f.Below(capacity + kOverCapacity - 11));
@@ -190,44 +211,85 @@ TEST_P(CommandFuzz, RandomRepliesNeverBreakTheStoredResponse) {
     f.Feed(bytes);
   }
 
-  const uint32_t fixedPart = FindFixedPart(f);
-  if (fixedPart != 0) {
-    // The fixed part with random content: random enumerations, flags, texts and counts.
-    for (int i = 0; i < 1000; ++i) f.Feed(f.Consistent(fixedPart, true, f.Below(4) ? 0 : -1));
-
-    Tail tail{};
-    if (fixedPart < capacity && FindTail(f, fixedPart, &tail)) {
-      for (int i = 0; i < 1200; ++i) {
-        ReplyBuilder r = WithTail(f, fixedPart, tail, f.Below(tail.maxCount + 1));
-        Bytes bytes = r;
-        switch (i % 4) {
-          case 1: {
-            // Cut anywhere, the header made to match what is left.
-            const uint32_t cut = 12 + f.Below(static_cast<uint32_t>(bytes.size()) - 11);
-            bytes.resize(cut);
-            ReplyBuilder fixed(code, cut);
-            fixed.Raw(0, bytes).Length(cut - 12);
-            bytes = fixed;
-            break;
-          }
-          case 2:
-            // More elements announced than the reply can hold.
-            bytes = WithTail(f, fixedPart, tail, tail.maxCount).bytes();
-            bytes[tail.countOffset] =
-                static_cast<uint8_t>(bytes[tail.countOffset] + 1 + f.Below(4));
-            break;
-          default:
-            break;
-        }
-        f.Feed(bytes);
+  HostInterfaceReach reach;
+  const uint32_t formattedBefore = f.formatted();
+  reach.fixedPart = FindFixedPart(f);
+  if (reach.fixedPart == 0) return reach;
+  reach.hasFields = f.formatted() != formattedBefore;
+  const uint32_t formattedAtStart = f.formatted();
+  // The fixed part with random content: random enumerations, flags, texts and counts.
+  for (int i = 0; i < 1000; ++i) f.Feed(f.Consistent(reach.fixedPart, true, f.Below(4) ? 0 : -1));
+  // The zero reply with a few bytes changed: most of its structure stands, so that replies
+  // whose texts and lists are walked reach their formatter too.
+  for (int i = 0; i < 1000; ++i) {
+    ReplyBuilder r = f.Consistent(reach.fixedPart, false, 0);
+    for (uint32_t n = 1 + f.Below(4); n != 0; --n) {
+      r.U8(16 + f.Below(reach.fixedPart - 16), f.Byte());
+    }
+    f.Feed(r);
+  }
+  Tail tail{};
+  reach.hasTail = reach.fixedPart < capacity && FindTail(f, reach.fixedPart, &tail);
+  if (!reach.hasTail) {
+    reach.formatted = f.formatted() - formattedAtStart;
+    return reach;
+  }
+  for (int i = 0; i < 1200; ++i) {
+    ReplyBuilder r = WithTail(f, reach.fixedPart, tail, f.Below(tail.maxCount + 1));
+    Bytes bytes = r;
+    switch (i % 4) {
+      case 1: {
+        // Cut anywhere, the header made to match what is left.
+        const uint32_t cut = 12 + f.Below(static_cast<uint32_t>(bytes.size()) - 11);
+        bytes.resize(cut);
+        ReplyBuilder fixed(code, cut);
+        fixed.Raw(0, bytes).Length(cut - 12);
+        bytes = fixed;
+        break;
       }
+      case 2:
+        // More elements announced than the reply can hold.
+        bytes = WithTail(f, reach.fixedPart, tail, tail.maxCount).bytes();
+        bytes[tail.countOffset] = static_cast<uint8_t>(bytes[tail.countOffset] + 1 + f.Below(4));
+        break;
+      default:
+        break;
+    }
+    f.Feed(bytes);
+  }
+  reach.formatted = f.formatted() - formattedAtStart;
+  return reach;
+}
+
+class RandomReplies : public ::testing::TestWithParam<uint32_t> {};
+
+// Every command of the catalogue: random, truncated and mutated replies never crash, never
+// store more than the capacity, always render the status first, and a refused one leaves
+// the stored response and its text exactly as they were.
+TEST_P(RandomReplies, NeverBreakTheStoredResponse) {
+  const Row row = static_cast<Row>(GetParam());
+  test::CommandFixture fixture(row);
+  ASSERT_TRUE(fixture.command) << "the library builds no command for this row";
+  Fuzzer f(row, *fixture.command, fixture.transport);
+
+  // Anything at all, header or not.
+  for (int i = 0; i < 600; ++i) f.Feed(f.Random(f.Below(f.capacity() + kOverCapacity)));
+
+  if (row == Row::FwuGetVersion) {
+    FuzzFirmwareUpdate(f);
+    EXPECT_GT(f.formatted(), 0u) << "no random version record was formatted";
+  } else {
+    const HostInterfaceReach reach = FuzzHostInterface(f, CatalogueRow(row).code);
+    // The probing found the reply's shape: its fixed part, and a tail wherever the
+    // capacity leaves room for one; and replies of random content reached the formatter of
+    // every command that shows more than a status.
+    ASSERT_NE(reach.fixedPart, 0u) << "no well-formed zero reply was accepted";
+    EXPECT_EQ(reach.hasTail, reach.fixedPart < f.capacity()) << "fixed part " << reach.fixedPart;
+    if (reach.hasFields) {
+      EXPECT_GT(reach.formatted, 0u) << "no reply of random content was formatted";
     }
   }
-
   EXPECT_EQ(f.failures(), 0) << f.firstFailure();
-  EXPECT_GT(f.fed(), 2000);
-  // Only meaningful for replies that reach the formatter; guards the probing itself.
-  EXPECT_GT(f.accepted(), 0);
 }
 
 std::string RowName(const ::testing::TestParamInfo<uint32_t>& info) {
@@ -238,7 +300,7 @@ std::string RowName(const ::testing::TestParamInfo<uint32_t>& info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(HostInterfaceRows, CommandFuzz, ::testing::Range(0u, kHostInterfaceRows),
+INSTANTIATE_TEST_SUITE_P(CatalogueRows, RandomReplies, ::testing::Range(0u, kCatalogueSize),
                          RowName);
 
 }  // namespace

@@ -100,15 +100,14 @@ TEST(RemoteAccessCommand, SuccessfulReplyHoldsExactlyTheAnnouncedHostName) {
 }
 
 TEST(RemoteAccessCommand, SendsTheBareHeaderWhateverTheParameter) {
-  ScriptedTransport transport;
-  std::unique_ptr<VESKCommand> command(CreateHostInterfaceCommand(kRow, &transport));
-  ASSERT_TRUE(command);
-  EXPECT_EQ(command->GetName(), "CFG_GetRemoteAccessConnectionStatus ");
+  test::CommandFixture f(kRow);
+  ASSERT_TRUE(f.command);
+  EXPECT_EQ(f.command->GetName(), "CFG_GetRemoteAccessConnectionStatus ");
   const uint8_t parameter[3] = {7, 7, 7};
-  transport.QueueReply(Status(0, 0, 0));
-  EXPECT_EQ(command->Execute(parameter, sizeof(parameter)), kStatusSuccess);
-  ASSERT_EQ(transport.requests().size(), 1u);
-  EXPECT_EQ(transport.requests()[0], Bytes({1, 1, 0, 0, 0x46, 0, 0, 0x04, 0, 0, 0, 0}));
+  f.transport.QueueReply(Status(0, 0, 0));
+  EXPECT_EQ(f.command->Execute(parameter, sizeof(parameter)), kStatusSuccess);
+  ASSERT_EQ(f.transport.requests().size(), 1u);
+  EXPECT_EQ(f.transport.requests()[0], Bytes({1, 1, 0, 0, 0x46, 0, 0, 0x04, 0, 0, 0, 0}));
 }
 
 }  // namespace

@@ -4,10 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "commands/host_commands.h"
-#include "framework/orvhi_command.h"
 #include "framework/vesk_command.h"
 #include "protocol/status.h"
+#include "tests/support/process_state.h"
 #include "tests/support/scripted_transport.h"
 
 namespace vesk {
@@ -20,37 +19,29 @@ using test::ScriptedTransport;
 constexpr uint32_t kInterfaceVersion = 0x04000000;  // rule F, capacity 16
 constexpr uint32_t kCodeVersions = 0x0400001A;      // rule V, capacity 525
 
-std::unique_ptr<VESKCommand> Make(Row row, VESK* t) {
-  return std::unique_ptr<VESKCommand>(CreateHostInterfaceCommand(row, t));
-}
+using test::MakeCommand;
 
-Bytes Stored(VESKCommand& c) {
-  Bytes b(c.GetResponseLength());
-  c.GetResponseBuffer(b.data(), static_cast<uint32_t>(b.size()));
-  return b;
-}
-
+// Sets the detected version by hand, which the end of the test forgets again.
 class DetectedVersion : public ::testing::Test {
  protected:
-  void TearDown() override { detectedVersionMask = 0xFFFFFFFFu; }
+  void TearDown() override { test::ResetProcessState(); }
 };
 
 TEST(Pipeline, SuccessfulExchange) {
-  ScriptedTransport t;
-  auto c = Make(Row::GetInterfaceVersion, &t);
-  t.QueueReply(ReplyBuilder(kInterfaceVersion, 16).U8(1, 0));
-  ASSERT_EQ(c->Execute(nullptr, 0), kStatusSuccess);
-  EXPECT_EQ(c->GetResponseText(), "Status = 0\nVersion = 1.0\n");
-  ASSERT_EQ(t.requests().size(), 1u);
-  EXPECT_EQ(t.requests()[0], test::FromHex("01 01 00 00 00 00 00 04 00 00 00 00"));
-  EXPECT_EQ(t.lastSendTimeout(), 2000u);
-  EXPECT_EQ(t.lastReceiveTimeout(), 2000u);
-  EXPECT_EQ(c->GetResponseLength(), 16u);
-  EXPECT_TRUE(c->HasResponse());
+  test::CommandFixture f(Row::GetInterfaceVersion);
+  f.transport.QueueReply(ReplyBuilder(kInterfaceVersion, 16).U8(1, 0));
+  ASSERT_EQ(f.command->Execute(nullptr, 0), kStatusSuccess);
+  EXPECT_EQ(f.command->GetResponseText(), "Status = 0\nVersion = 1.0\n");
+  ASSERT_EQ(f.transport.requests().size(), 1u);
+  EXPECT_EQ(f.transport.requests()[0], test::FromHex("01 01 00 00 00 00 00 04 00 00 00 00"));
+  EXPECT_EQ(f.transport.lastSendTimeout(), 2000u);
+  EXPECT_EQ(f.transport.lastReceiveTimeout(), 2000u);
+  EXPECT_EQ(f.command->GetResponseLength(), 16u);
+  EXPECT_TRUE(f.command->HasResponse());
 }
 
 TEST(Pipeline, WithoutTransport) {
-  auto c = Make(Row::GetInterfaceVersion, nullptr);
+  auto c = MakeCommand(Row::GetInterfaceVersion, nullptr);
   uint8_t request[12] = {};
   uint8_t response[16] = {};
   uint32_t received = 7;
@@ -62,31 +53,30 @@ TEST(Pipeline, WithoutTransport) {
 }
 
 TEST(Pipeline, ReconnectsAClosedTransportOnce) {
-  ScriptedTransport t;
-  auto c = Make(Row::GetInterfaceVersion, &t);
-  t.Close();
-  t.QueueReply(ReplyBuilder(kInterfaceVersion, 16));
-  EXPECT_EQ(c->Execute(nullptr, 0), kStatusSuccess);
-  EXPECT_EQ(t.initCalls(), 1);
-  EXPECT_EQ(t.deinitCalls(), 1);
+  test::CommandFixture f(Row::GetInterfaceVersion);
+  f.transport.Close();
+  f.transport.QueueReply(ReplyBuilder(kInterfaceVersion, 16));
+  EXPECT_EQ(f.command->Execute(nullptr, 0), kStatusSuccess);
+  EXPECT_EQ(f.transport.initCalls(), 1);
+  EXPECT_EQ(f.transport.deinitCalls(), 1);
 
-  t.Close();
-  t.FailInit(true);
-  EXPECT_EQ(c->Execute(nullptr, 0), kStatusNotConnected);
-  EXPECT_EQ(t.initCalls(), 2);
-  EXPECT_EQ(t.requests().size(), 1u);  // nothing sent the second time
+  f.transport.Close();
+  f.transport.FailInit(true);
+  EXPECT_EQ(f.command->Execute(nullptr, 0), kStatusNotConnected);
+  EXPECT_EQ(f.transport.initCalls(), 2);
+  EXPECT_EQ(f.transport.requests().size(), 1u);  // nothing sent the second time
 }
 
 TEST_F(DetectedVersion, UnsupportedCommandSendsNothing) {
   ScriptedTransport t;
-  auto account = Make(Row::GetLocalSystemAccount, &t);  // 6.0 and later only
-  detectedVersionMask = 0x00000001u;                    // 2.0
+  auto account = MakeCommand(Row::GetLocalSystemAccount, &t);  // 6.0 and later only
+  detectedVersionMask = 0x00000001u;                           // 2.0
   EXPECT_EQ(account->Execute(nullptr, 0), kStatusNotSupported);
   EXPECT_TRUE(t.requests().empty());
   detectedVersionMask = 0x02000000u;  // 6.0
-  auto prov = Make(Row::GetCodeVersions, &t);
+  auto versions = MakeCommand(Row::GetCodeVersions, &t);
   t.QueueReply(ReplyBuilder(kCodeVersions, 85));
-  EXPECT_EQ(prov->Execute(nullptr, 0), kStatusSuccess);
+  EXPECT_EQ(versions->Execute(nullptr, 0), kStatusSuccess);
 }
 
 TEST(Pipeline, FailedExchangesGive2068AndKeepThePreviousResult) {
@@ -109,65 +99,61 @@ TEST(Pipeline, FailedExchangesGive2068AndKeepThePreviousResult) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    ScriptedTransport t;
-    auto c = Make(Row::GetInterfaceVersion, &t);
-    t.QueueReply(ReplyBuilder(kInterfaceVersion, 16, 5));
-    ASSERT_EQ(c->Execute(nullptr, 0), kStatusSuccess);
-    const Bytes before = Stored(*c);
-    for (int32_t s : k.sends) t.QueueSendResult(s);
+    test::CommandFixture f(Row::GetInterfaceVersion);
+    f.transport.QueueReply(ReplyBuilder(kInterfaceVersion, 16, 5));
+    ASSERT_EQ(f.command->Execute(nullptr, 0), kStatusSuccess);
+    const Bytes before = f.Raw();
+    for (int32_t s : k.sends) f.transport.QueueSendResult(s);
     if (k.useRead) {
-      t.QueueReadResult(k.readResult);
+      f.transport.QueueReadResult(k.readResult);
     } else if (!k.reply.empty()) {
-      t.QueueReply(k.reply);
+      f.transport.QueueReply(k.reply);
     }
-    EXPECT_EQ(c->Execute(nullptr, 0), kStatusExchangeFailed);
-    EXPECT_EQ(Stored(*c), before);
-    EXPECT_EQ(c->GetResponseText(), "Status = 5\n");
+    EXPECT_EQ(f.command->Execute(nullptr, 0), kStatusExchangeFailed);
+    EXPECT_EQ(f.Raw(), before);
+    EXPECT_EQ(f.command->GetResponseText(), "Status = 5\n");
   }
 }
 
 TEST(Pipeline, TransactZeroFillsTheResponseBuffer) {
-  ScriptedTransport t;
-  auto c = Make(Row::GetInterfaceVersion, &t);
-  t.QueueReply(test::FromHex("aa bb cc"));
+  test::CommandFixture f(Row::GetInterfaceVersion);
+  f.transport.QueueReply(test::FromHex("aa bb cc"));
   uint8_t response[8];
   std::fill(response, response + 8, 0xEE);
   uint32_t received = 0;
   const uint8_t request[4] = {1, 2, 3, 4};
-  ASSERT_EQ(c->Transact(request, 4, response, 8, &received), kStatusSuccess);
+  ASSERT_EQ(f.command->Transact(request, 4, response, 8, &received), kStatusSuccess);
   EXPECT_EQ(received, 3u);
   EXPECT_EQ(Bytes(response, response + 8), test::FromHex("aabbcc0000000000"));
 }
 
 TEST(Pipeline, ResponseBufferCopies) {
-  ScriptedTransport t;
-  auto c = Make(Row::GetInterfaceVersion, &t);
-  t.QueueReply(ReplyBuilder(kInterfaceVersion, 16, 0x01020304));
-  ASSERT_EQ(c->Execute(nullptr, 0), kStatusSuccess);
+  test::CommandFixture f(Row::GetInterfaceVersion);
+  f.transport.QueueReply(ReplyBuilder(kInterfaceVersion, 16, 0x01020304));
+  ASSERT_EQ(f.command->Execute(nullptr, 0), kStatusSuccess);
   uint8_t small[13];
-  c->GetResponseBuffer(small, sizeof(small));
+  f.command->GetResponseBuffer(small, sizeof(small));
   EXPECT_EQ(small[12], 0x04);
   uint8_t large[24];
   std::fill(large, large + 24, 0xEE);
-  c->GetResponseBuffer(large, sizeof(large));
+  f.command->GetResponseBuffer(large, sizeof(large));
   EXPECT_EQ(large[15], 0x01);
   for (int i = 16; i < 24; ++i) EXPECT_EQ(large[i], 0) << i;
 }
 
 TEST(Pipeline, AllocationFailures) {
-  ScriptedTransport t;
-  auto c = Make(Row::GetInterfaceVersion, &t);
-  t.QueueReply(ReplyBuilder(kInterfaceVersion, 16, 9));
-  ASSERT_EQ(c->Execute(nullptr, 0), kStatusSuccess);
+  test::CommandFixture f(Row::GetInterfaceVersion);
+  f.transport.QueueReply(ReplyBuilder(kInterfaceVersion, 16, 9));
+  ASSERT_EQ(f.command->Execute(nullptr, 0), kStatusSuccess);
   // Allocations of one run: the response buffer, the receive scratch, the stored copy.
   const uint32_t expected[] = {kStatusFailure, kStatusExchangeFailed, kStatusFailure};
   for (uint32_t n = 1; n <= 3; ++n) {
     SCOPED_TRACE(n);
-    t.QueueReply(ReplyBuilder(kInterfaceVersion, 16, 1));
+    f.transport.QueueReply(ReplyBuilder(kInterfaceVersion, 16, 1));
     testing::FailNthAllocation(n);
-    EXPECT_EQ(c->Execute(nullptr, 0), expected[n - 1]);
+    EXPECT_EQ(f.command->Execute(nullptr, 0), expected[n - 1]);
     testing::FailNthAllocation(0);
-    EXPECT_EQ(c->GetResponseText(), "Status = 9\n");
+    EXPECT_EQ(f.command->GetResponseText(), "Status = 9\n");
   }
 }
 
@@ -182,14 +168,13 @@ void RunFramingCases(Row row, const std::vector<FramingCase>& cases) {
   const uint32_t code = CatalogueRow(row).code;
   for (const FramingCase& k : cases) {
     SCOPED_TRACE(k.name);
-    ScriptedTransport t;
-    auto c = Make(row, &t);
+    test::CommandFixture f(row);
     // A full-size reply with an error status passes both size rules.
-    t.QueueReply(ReplyBuilder(code, CatalogueRow(row).capacity, 77));
-    ASSERT_EQ(c->Execute(nullptr, 0), kStatusSuccess);
-    t.QueueReply(k.reply);
-    EXPECT_EQ(c->Execute(nullptr, 0), k.status);
-    EXPECT_EQ(c->GetResponseText(), k.text ? k.text : "Status = 77\n");
+    f.transport.QueueReply(ReplyBuilder(code, CatalogueRow(row).capacity, 77));
+    ASSERT_EQ(f.command->Execute(nullptr, 0), kStatusSuccess);
+    f.transport.QueueReply(k.reply);
+    EXPECT_EQ(f.command->Execute(nullptr, 0), k.status);
+    EXPECT_EQ(f.command->GetResponseText(), k.text ? k.text : "Status = 77\n");
   }
 }
 
@@ -236,22 +221,20 @@ TEST(Framing, VariableTailRule) {
 TEST(Framing, ShortReplyShowsTheStatusItWasAcceptedFor) {
   // 13 bytes: the status word is cut, the rest of the buffer is zero, and the checks and the
   // formatter must agree on what it says.
-  ScriptedTransport t;
-  auto c = Make(Row::GetCodeVersions, &t);
+  test::CommandFixture f(Row::GetCodeVersions);
   Bytes reply = ReplyBuilder(kCodeVersions, 13);
   reply[12] = 5;
-  t.QueueReply(reply);
-  ASSERT_EQ(c->Execute(nullptr, 0), kStatusSuccess);
-  EXPECT_EQ(c->GetResponseText(), "Status = 5\n");
-  EXPECT_EQ(c->GetResponseLength(), 13u);
+  f.transport.QueueReply(reply);
+  ASSERT_EQ(f.command->Execute(nullptr, 0), kStatusSuccess);
+  EXPECT_EQ(f.command->GetResponseText(), "Status = 5\n");
+  EXPECT_EQ(f.command->GetResponseLength(), 13u);
 }
 
 TEST(Framing, StatusRuleStopsAtAnErrorStatus) {
-  ScriptedTransport t;
-  auto c = Make(Row::GetInterfaceVersion, &t);
-  t.QueueReply(ReplyBuilder(kInterfaceVersion, 16, 0xFFFFFFFFu));
-  ASSERT_EQ(c->Execute(nullptr, 0), kStatusSuccess);
-  EXPECT_EQ(c->GetResponseText(), "Status = -1\n");
+  test::CommandFixture f(Row::GetInterfaceVersion);
+  f.transport.QueueReply(ReplyBuilder(kInterfaceVersion, 16, 0xFFFFFFFFu));
+  ASSERT_EQ(f.command->Execute(nullptr, 0), kStatusSuccess);
+  EXPECT_EQ(f.command->GetResponseText(), "Status = -1\n");
 }
 
 }  // namespace

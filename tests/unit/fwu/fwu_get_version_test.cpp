@@ -9,7 +9,6 @@ namespace vesk {
 namespace {
 
 using test::Bytes;
-using test::ScriptedTransport;
 
 // A reply in one of the three layouts with distinct values in every field.
 Bytes Reply52() {
@@ -71,28 +70,26 @@ TEST(FwuGetVersion, ThreeLayoutsBecomeOneRecord) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    ScriptedTransport t;
-    FwuGetVersion c(&t);
-    t.QueueReply(k.reply);
-    ASSERT_EQ(c.Execute(nullptr, 0), kStatusSuccess);
-    EXPECT_EQ(c.GetResponseText(), k.text);
-    EXPECT_EQ(c.GetResponseLength(), 52u);
-    EXPECT_EQ(t.requests().at(0), Bytes(4, 0));
+    test::CommandFixture f(Row::FwuGetVersion);
+    f.transport.QueueReply(k.reply);
+    ASSERT_EQ(f.command->Execute(nullptr, 0), kStatusSuccess);
+    EXPECT_EQ(f.command->GetResponseText(), k.text);
+    EXPECT_EQ(f.command->GetResponseLength(), 52u);
+    EXPECT_EQ(f.transport.requests().at(0), Bytes(4, 0));
     Bytes raw(52);
-    c.GetResponseBuffer(raw.data(), 52);
+    f.command->GetResponseBuffer(raw.data(), 52);
     EXPECT_EQ(LoadU16(&raw[50]), 0xBEEF);
   }
   EXPECT_EQ(FwuGetVersion(nullptr).GetCommandCode(), 0x10000000u);
 }
 
 TEST(FwuGetVersion, ShortLayoutKeepsTheFirstFourReplyBytes) {
-  ScriptedTransport t;
-  FwuGetVersion c(&t);
-  t.QueueReply(Reply47(0x00030201));
-  ASSERT_EQ(c.Execute(nullptr, 0), kStatusSuccess);
-  EXPECT_EQ(c.GetResponseText(), "Status = 197121\n");
+  test::CommandFixture f(Row::FwuGetVersion);
+  f.transport.QueueReply(Reply47(0x00030201));
+  ASSERT_EQ(f.command->Execute(nullptr, 0), kStatusSuccess);
+  EXPECT_EQ(f.command->GetResponseText(), "Status = 197121\n");
   Bytes raw(52);
-  c.GetResponseBuffer(raw.data(), 52);
+  f.command->GetResponseBuffer(raw.data(), 52);
   EXPECT_EQ(Bytes(raw.begin(), raw.begin() + 8), test::FromHex("01 01 02 03 01 02 03 00"));
 }
 
@@ -103,13 +100,12 @@ TEST(FwuGetVersion, RefusedReplies) {
   badByte[0] = 0;
   const Bytes cases[] = {badWord, badByte, Bytes(49, 1), Bytes(50, 1), Bytes(51, 1), Bytes(4, 1)};
   for (const Bytes& reply : cases) {
-    ScriptedTransport t;
-    FwuGetVersion c(&t);
-    t.QueueReply(Reply52());
-    ASSERT_EQ(c.Execute(nullptr, 0), kStatusSuccess);
-    t.QueueReply(reply);
-    EXPECT_EQ(c.Execute(nullptr, 0), kStatusFailure) << reply.size();
-    EXPECT_EQ(c.GetResponseText(), Text(13, 16));
+    test::CommandFixture f(Row::FwuGetVersion);
+    f.transport.QueueReply(Reply52());
+    ASSERT_EQ(f.command->Execute(nullptr, 0), kStatusSuccess);
+    f.transport.QueueReply(reply);
+    EXPECT_EQ(f.command->Execute(nullptr, 0), kStatusFailure) << reply.size();
+    EXPECT_EQ(f.command->GetResponseText(), Text(13, 16));
   }
 }
 

@@ -1,44 +1,18 @@
-// The process-wide seam: which instance is called, the system texts that come through it,
-// and the process device the stand-in asks for.
+// The process-wide seam: which instance is called, and the watching decorator made from the
+// call list.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/watched_win32.h"
 #include "platform/win32_api.h"
-#include "sim/profile/process_device.h"
 #include "sim/win32/stand_in.h"
-#include "tests/support/fake_device.h"
-#include "transport/platform_transport.h"
-#include "transport/transport.h"
 
 namespace vesk {
 namespace {
 
 using namespace win32;
-
-// Answers every system text with a given one, to see what SystemErrorText makes of it.
-class TextApi : public ForwardingWin32 {
- public:
-  explicit TextApi(std::u16string text) : ForwardingWin32(PlatformApi()), text_(std::move(text)) {}
-  DWORD FormatMessageW(DWORD flags, const void*, DWORD messageId, DWORD languageId, WCHAR* buffer,
-                       DWORD size, va_list*) override {
-    lastFlags = flags;
-    lastId = messageId;
-    lastLanguage = languageId;
-    lastSize = size;
-    if (text_.size() >= size) return 0;
-    for (size_t i = 0; i <= text_.size(); ++i) buffer[i] = static_cast<WCHAR>(text_.c_str()[i]);
-    return static_cast<DWORD>(text_.size());
-  }
-  DWORD lastFlags = 0;
-  DWORD lastId = 0;
-  DWORD lastLanguage = 0;
-  DWORD lastSize = 0;
-
- private:
-  std::u16string text_;
-};
 
 TEST(PlatformSeam, OverridesNestAndRestore) {
   Win32Api& platform = PlatformApi();
@@ -57,88 +31,53 @@ TEST(PlatformSeam, OverridesNestAndRestore) {
   EXPECT_EQ(&Api(), &platform);
 }
 
-TEST(PlatformSeam, SystemErrorTextNarrowsTheSystemsWideText) {
-  struct Case {
-    const char* name;
-    std::u16string text;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"ASCII with its own line break", u"Access is denied.\r\n", "Access is denied.\r\n"},
-      {"Latin-1 units become their byte", u"Zugriff verweigert \u00e4\r\n",
-       "Zugriff verweigert \xe4\r\n"},
-      {"units past a byte", u"\u0417\u0430 x", "?? x"},
-      {"no text", u"", ""},
-      {"the longest text that fits", std::u16string(2047, u'a'), std::string(2047, 'a')},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TextApi api(c.text);
-    ScopedApiOverride use(api);
-    EXPECT_EQ(std::string(SystemErrorText(5)), c.expected);
-    EXPECT_EQ(api.lastFlags, FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS);
-    EXPECT_EQ(api.lastId, 5u);
-    EXPECT_EQ(api.lastLanguage, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT));
-    EXPECT_EQ(api.lastSize, 2048u);
-  }
-  // A text too long for the buffer is no text, and a negative code keeps its bits.
-  TextApi api(std::u16string(2048, u'a'));
-  ScopedApiOverride use(api);
-  EXPECT_STREQ(SystemErrorText(-536870389), "");
-  EXPECT_EQ(api.lastId, 0xE000020Bu);
-}
+// Records what WatchedWin32 shows it: waits before and after, closes before, events made.
+struct Watcher {
+  static constexpr uint32_t kWatchedBefore =
+      CallBit(Call::kWaitForSingleObject) | CallBit(Call::kCloseHandle);
+  static constexpr uint32_t kWatchedAfter =
+      CallBit(Call::kWaitForSingleObject) | CallBit(Call::kCreateEventW);
 
-// A verbose transport's error line goes through the seam for its system text.
-class Reporter : public VESK {
- public:
-  Reporter() : VESK(kXoltClientGuid, true) {}
-  bool Init() override { return false; }
-  void Deinit() override {}
-  int32_t ReceiveMessage(uint8_t*, uint32_t, uint32_t) override { return -1; }
-  int32_t SendMessage(const uint8_t*, uint32_t, uint32_t) override { return -1; }
-  uint32_t GetBufferSize() override { return 0; }
-  bool IsInitialized() override { return false; }
-  using VESK::ReportError;
+  void Before(CallTag<Call::kWaitForSingleObject>, HANDLE handle, DWORD milliseconds) {
+    seen.push_back("wait " + std::to_string(milliseconds) +
+                   (handle == event ? " on the event" : ""));
+  }
+  void After(CallTag<Call::kWaitForSingleObject>, DWORD result, HANDLE, DWORD) {
+    seen.push_back("waited " + std::to_string(result));
+  }
+  void Before(CallTag<Call::kCloseHandle>, HANDLE handle) {
+    seen.push_back(handle == event ? "close the event" : "close another");
+  }
+  void After(CallTag<Call::kCreateEventW>, HANDLE result, SECURITY_ATTRIBUTES*, BOOL, BOOL,
+             const WCHAR*) {
+    event = result;
+    seen.push_back("made an event");
+  }
+
+  HANDLE event = nullptr;
+  std::vector<std::string> seen;
 };
 
-TEST(PlatformSeam, ReportErrorPrintsTheStandInsText) {
-  SimWin32 machine;
-  ScopedApiOverride use(machine);
-  Reporter reporter;
-  testing::internal::CaptureStdout();
-  reporter.ReportError("ReadFile", 6);
-  reporter.ReportError("Cannot find VESK device.", 0);
-  reporter.ReportError("WriteFile ", 4242);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "VESK Error: ReadFile (6): The handle is invalid.\r\n\n"
-            "VESK Error: Cannot find VESK device.\n"
-            "VESK Error: WriteFile  (4242): \n");
-}
-
-TEST(PlatformSeam, TheStandInAsksForTheProcessDeviceAtEachDiscovery) {
-  EXPECT_EQ(sim::ProcessDevice(), nullptr) << "no device unless one is served";
-  SimWin32 machine;
-  ScopedApiOverride use(machine);
-  VESK* transport = NewPlatformTransport(kXoltClientGuid, false);
-  ASSERT_NE(transport, nullptr);
-  EXPECT_FALSE(transport->IsInitialized()) << "created closed";
-  EXPECT_FALSE(transport->Init());
-  {
-    auto device = std::make_shared<test::FakeDevice>();
-    sim::ScopedDevice served(device);
-    EXPECT_EQ(sim::ProcessDevice(), device);
-    {
-      sim::ScopedDevice none(nullptr);
-      EXPECT_EQ(sim::ProcessDevice(), nullptr);
-    }
-    EXPECT_EQ(sim::ProcessDevice(), device);
-    EXPECT_TRUE(transport->Init());
-    transport->Deinit();
-  }
-  EXPECT_EQ(sim::ProcessDevice(), nullptr);
-  EXPECT_FALSE(transport->Init());
-  delete transport;
+TEST(PlatformSeam, WatchedCallsAreShownAndNothingIsChanged) {
+  SimWin32 machine([] { return nullptr; });
+  Watcher watcher;
+  WatchedWin32<Watcher> watched(machine, watcher);
+  HANDLE event = watched.CreateEventW(nullptr, FALSE, TRUE, nullptr);
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(watched.WaitForSingleObject(event, 5), WAIT_OBJECT_0);
+  EXPECT_EQ(watched.WaitForSingleObject(event, 5), WAIT_TIMEOUT) << "an auto-reset event";
+  // A failed call's error is the caller's to fetch: the watcher calls nothing in between.
+  EXPECT_EQ(watched.WaitForSingleObject(nullptr, 5), WAIT_FAILED);
+  EXPECT_EQ(watched.GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_TRUE(watched.CloseHandle(event));
+  // An unwatched call passes unseen.
+  EXPECT_EQ(watched.LocalFree(watched.LocalAlloc(LPTR, 8)), nullptr);
+  EXPECT_EQ(watcher.seen,
+            (std::vector<std::string>{"made an event", "wait 5 on the event", "waited 0",
+                                      "wait 5 on the event", "waited 258", "wait 5",
+                                      "waited " + std::to_string(WAIT_FAILED), "close the event"}));
   EXPECT_EQ(machine.OpenHandles(), 0u);
+  EXPECT_EQ(machine.LiveAllocations(), 0u);
 }
 
 }  // namespace

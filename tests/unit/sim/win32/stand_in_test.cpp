@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "platform/vesk_driver.h"
+#include "sim/profile/process_device.h"
 #include "sim/win32/stand_in.h"
 #include "tests/support/fake_device.h"
+#include "transport/platform_transport.h"
 
 namespace vesk::win32 {
 namespace {
@@ -347,6 +349,32 @@ TEST_F(SimWin32Test, SystemTextsAndRecordMemory) {
   EXPECT_EQ(machine.LocalFree(memory), nullptr);
   EXPECT_EQ(machine.LocalFree(memory), memory) << "already released";
   EXPECT_EQ(machine.LiveAllocations(), 0u);
+}
+
+TEST(SimWin32Default, AsksForTheProcessDeviceAtEachDiscovery) {
+  EXPECT_EQ(sim::ProcessDevice(), nullptr) << "no device unless one is served";
+  SimWin32 machine;
+  ScopedApiOverride use(machine);
+  VESK* transport = NewPlatformTransport(kXoltClientGuid, false);
+  ASSERT_NE(transport, nullptr);
+  EXPECT_FALSE(transport->IsInitialized()) << "created closed";
+  EXPECT_FALSE(transport->Init());
+  {
+    auto device = std::make_shared<test::FakeDevice>();
+    sim::ScopedDevice served(device);
+    EXPECT_EQ(sim::ProcessDevice(), device);
+    {
+      sim::ScopedDevice none(nullptr);
+      EXPECT_EQ(sim::ProcessDevice(), nullptr);
+    }
+    EXPECT_EQ(sim::ProcessDevice(), device);
+    EXPECT_TRUE(transport->Init());
+    transport->Deinit();
+  }
+  EXPECT_EQ(sim::ProcessDevice(), nullptr);
+  EXPECT_FALSE(transport->Init());
+  delete transport;
+  EXPECT_EQ(machine.OpenHandles(), 0u);
 }
 
 }  // namespace
