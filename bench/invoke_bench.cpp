@@ -14,13 +14,15 @@
 
 #include <VeskCommands.h>
 
-#include "framework/orvhi_command.h"
 #include "framework/vesk_command.h"
 #include "protocol/catalogue.h"
+#include "protocol/host_interface.h"
+#include "protocol/version_mask.h"
 #include "protocol/wire.h"
 #include "sim/device.h"
 #include "sim/profile/load.h"
 #include "sim/profile/process_device.h"
+#include "sim/text/hex.h"
 
 namespace {
 
@@ -38,13 +40,7 @@ struct Sample {
 };
 
 std::string Hex(const Bytes& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string s;
-  for (uint8_t b : bytes) {
-    s.push_back(kDigits[b >> 4]);
-    s.push_back(kDigits[b & 15]);
-  }
-  return s;
+  return vesk::sim::FormatHex(bytes);
 }
 
 // Without a parameter the hash entry query asks for handle 0, which the built-in firmwares
@@ -260,7 +256,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Gate nothing: the point is the cost of each command, whatever its firmware version.
-  vesk::detectedVersionMask = 0xFFFFFFFFu;
+  vesk::detectedVersionMask = vesk::kAnyVersionMask;
   for (const Sample& s : samples) {
     const std::string label = Label(*s.entry);
     benchmark::RegisterBenchmark(label.c_str(), BM_Command, &s);

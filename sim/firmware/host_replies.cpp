@@ -40,8 +40,9 @@ class HostReply {
   void Raw(uint32_t offset, const Identifier& id) {
     w_.Bytes(offset, id.data(), static_cast<uint32_t>(id.size()));
   }
-  // A ShortString: the 16-bit length, then 20 character bytes.
-  void Short(uint32_t offset, const std::string& text) {
+  // A 16-bit length, then the characters: a length-prefixed text, or a ShortString (whose
+  // 20 character bytes are zero past the text).
+  void Prefixed(uint32_t offset, const std::string& text) {
     w_.U16(offset, static_cast<uint16_t>(Len(text)));
     Text(offset + 2, text);
   }
@@ -146,8 +147,8 @@ Bytes CodeVersions(const FirmwareModel& m) {
   r.Text(16, m.biosVersion);
   r.w().U32(81, n);
   for (uint32_t i = 0; i < n; ++i) {
-    r.Short(85 + 44 * i, entries[i].name);
-    r.Short(85 + 44 * i + 22, entries[i].version);
+    r.Prefixed(85 + 44 * i, entries[i].name);
+    r.Prefixed(85 + 44 * i + 22, entries[i].version);
   }
   return r.Take();
 }
@@ -185,8 +186,7 @@ Bytes TcpipParameters(const FirmwareModel& m) {
   r.w().U32(28, m.defaultGateway);
   r.w().U32(32, m.primaryDns);
   r.w().U32(36, m.secondaryDns);
-  r.w().U16(40, static_cast<uint16_t>(n));
-  r.Text(42, m.domainName);
+  r.Prefixed(40, m.domainName);
   return r.Take();
 }
 
@@ -242,8 +242,7 @@ Bytes AuditRecord(const FirmwareModel& m, bool vrel) {
     r.w().U32(153, address);
   }
   r.Time(timeAt, m.auditTlsStartTime);
-  r.w().U16(timeAt + 14, static_cast<uint16_t>(n));
-  r.Text(timeAt + 16, m.auditServerFqdn);
+  r.Prefixed(timeAt + 14, m.auditServerFqdn);
   return r.Take();
 }
 
@@ -256,8 +255,7 @@ Bytes Pid(const FirmwareModel& m) {
 // GetConfServerFqdn and GetPkiFqdnSuffix: a 16-bit length and the text.
 Bytes LengthPrefixedText(const FirmwareModel& m, Row row, const std::string& text) {
   HostReply r(m, CodeOf(row), 18 + Len(text), 0);
-  r.w().U16(16, static_cast<uint16_t>(Len(text)));
-  r.Text(18, text);
+  r.Prefixed(16, text);
   return r.Take();
 }
 
@@ -267,8 +265,7 @@ Bytes RemoteAccessStatus(const FirmwareModel& m) {
   r.w().U32(16, m.networkConnectionStatus);
   r.w().U32(20, m.remoteAccessStatus);
   r.w().U32(24, m.remoteAccessTrigger);
-  r.w().U16(28, static_cast<uint16_t>(n));
-  r.Text(30, m.mpsHostname);
+  r.Prefixed(28, m.mpsHostname);
   return r.Take();
 }
 
@@ -277,8 +274,7 @@ Bytes ConfigServerData(const FirmwareModel& m) {
   HostReply r(m, CodeOf(Row::GetConfigServerData), 66 + n, 0);
   r.w().U16(16, m.configServerPort);
   r.Text(18, m.configServerAddress);
-  r.w().U16(64, static_cast<uint16_t>(n));
-  r.Text(66, m.configServerFqdn);
+  r.Prefixed(64, m.configServerFqdn);
   return r.Take();
 }
 
@@ -300,8 +296,7 @@ Bytes CertificateHash(const FirmwareModel& m, const uint8_t* request) {
     r.w().U32(20, e.isActive);
     r.Raw(24, e.hash);
     r.w().U8(88, e.algorithm);
-    r.w().U16(89, static_cast<uint16_t>(Len(e.name)));
-    r.Text(91, e.name);
+    r.Prefixed(89, e.name);
     return r.Take();
   }
   HostReply r(m, code, 16, kInvalidParameterStatus);

@@ -135,13 +135,20 @@ BOOL SimWin32::DeviceIoControl(HANDLE device, DWORD controlCode, void* input, DW
                         static_cast<DWORD>(count), bytesReturned);
 }
 
+SimWin32::File* SimWin32::BeginMessage(HANDLE handle, OVERLAPPED* overlapped, const void* buffer,
+                                       DWORD size) {
+  if (!Begin(overlapped)) return nullptr;
+  File* file = FindFile(handle);
+  if (file == nullptr) return Fail(ERROR_INVALID_HANDLE), nullptr;
+  if (!file->connected) return Fail(ERROR_DEVICE_NOT_CONNECTED), nullptr;
+  if (buffer == nullptr && size != 0) return Fail(ERROR_INVALID_PARAMETER), nullptr;
+  return file;
+}
+
 BOOL SimWin32::ReadFile(HANDLE handle, void* buffer, DWORD size, DWORD* bytesRead,
                         OVERLAPPED* overlapped) {
-  if (!Begin(overlapped)) return FALSE;
-  File* file = FindFile(handle);
-  if (file == nullptr) return Fail(ERROR_INVALID_HANDLE);
-  if (!file->connected) return Fail(ERROR_DEVICE_NOT_CONNECTED);
-  if (buffer == nullptr && size != 0) return Fail(ERROR_INVALID_PARAMETER);
+  File* file = BeginMessage(handle, overlapped, buffer, size);
+  if (file == nullptr) return FALSE;
   auto* bytes = static_cast<uint8_t*>(buffer);
   try {
     if (file->answers.empty()) {
@@ -169,11 +176,8 @@ BOOL SimWin32::ReadFile(HANDLE handle, void* buffer, DWORD size, DWORD* bytesRea
 
 BOOL SimWin32::WriteFile(HANDLE handle, const void* buffer, DWORD size, DWORD* bytesWritten,
                          OVERLAPPED* overlapped) {
-  if (!Begin(overlapped)) return FALSE;
-  File* file = FindFile(handle);
-  if (file == nullptr) return Fail(ERROR_INVALID_HANDLE);
-  if (!file->connected) return Fail(ERROR_DEVICE_NOT_CONNECTED);
-  if (buffer == nullptr && size != 0) return Fail(ERROR_INVALID_PARAMETER);
+  File* file = BeginMessage(handle, overlapped, buffer, size);
+  if (file == nullptr) return FALSE;
   bool shortWrite = false;
   try {
     sim::Exchange exchange =

@@ -150,6 +150,9 @@ class SimWin32 final : public Win32Api {
   // Marks the record running and its event unsignalled; false (ERROR_INVALID_PARAMETER or
   // ERROR_INVALID_HANDLE) without a usable record.
   bool Begin(OVERLAPPED* record);
+  // Begin, then the connection a read or write goes over, with room for size bytes; null,
+  // with the error set, when any of them is missing.
+  File* BeginMessage(HANDLE handle, OVERLAPPED* overlapped, const void* buffer, DWORD size);
   // Ends an operation that completes at its call.
   BOOL CompleteAtCall(OVERLAPPED* record, DWORD error, DWORD bytes, DWORD* transferred);
   void Complete(OVERLAPPED* record, DWORD error, DWORD bytes);

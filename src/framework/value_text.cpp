@@ -64,12 +64,9 @@ std::string DayOfWeekText(uint16_t day) {
   return day < 7 ? kDays[day] : "";
 }
 
-std::string ByteToHex(uint8_t byte) {
-  static const char kDigits[] = "0123456789abcdef";
-  return std::string{kDigits[byte >> 4], kDigits[byte & 0x0F]};
-}
-
 namespace {
+// The library's own hex digits; the simulator and the tools have theirs in sim/text, which the
+// Windows DLL does not carry.
 const char kHexDigits[] = "0123456789abcdef";
 
 void AppendHex(std::string& text, uint8_t byte) {
@@ -77,6 +74,12 @@ void AppendHex(std::string& text, uint8_t byte) {
   text.push_back(kHexDigits[byte & 0x0F]);
 }
 }  // namespace
+
+std::string ByteToHex(uint8_t byte) {
+  std::string text;
+  AppendHex(text, byte);
+  return text;
+}
 
 std::string BytesToHex(const uint8_t* bytes, uint32_t count) {
   std::string text;

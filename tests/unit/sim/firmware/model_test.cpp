@@ -5,6 +5,7 @@
 #include <string>
 
 #include "protocol/wire.h"
+#include "sim/text/hex.h"
 #include "tests/support/sim_support.h"
 
 namespace vesk::test {
@@ -337,15 +338,7 @@ class Walk {
     at_ += n;
     return true;
   }
-  std::string HexAt(size_t from, uint32_t n) const {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = from; i < from + n; ++i) {
-      s += kDigits[b_[i] >> 4];
-      s += kDigits[b_[i] & 15];
-    }
-    return s;
-  }
+  std::string HexAt(size_t from, uint32_t n) const { return sim::FormatHex(b_.data() + from, n); }
   const Bytes& b_;
   size_t at_ = 16;
   bool ok_ = true;
