@@ -15,6 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include "protocol/catalogue.h"
+#include "protocol/wire.h"
+#include "sim/text/hex.h"
 #include "startup/version_detection.h"
 #include "tests/support/test_env.h"
 #include "tools/veskctl/result_tree.h"
@@ -77,24 +79,17 @@ std::vector<std::string> LoggedRequests(const std::string& logPath) {
 
 // A code as the little-endian hex it has in a request header.
 std::string WireCodeHex(uint32_t code) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (int i = 0; i < 4; ++i) {
-    const uint32_t b = (code >> (8 * i)) & 0xFF;
-    hex += kDigits[b >> 4];
-    hex += kDigits[b & 0xF];
-  }
-  return hex;
+  uint8_t bytes[4];
+  vesk::StoreU32(bytes, code);
+  return vesk::sim::FormatHex(bytes, sizeof bytes);
 }
 
 // "0a1b" as "0a 1b".
 std::string Spaced(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i < hex.size(); i += 2) {
-    if (i != 0) out += ' ';
-    out += hex.substr(i, 2);
-  }
-  return out;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  EXPECT_TRUE(vesk::sim::ParseHex(hex, vesk::sim::HexSyntax::kProfile, &bytes, &error)) << error;
+  return vesk::sim::FormatHex(bytes, " ");
 }
 
 std::string TrimmedName(const vesk::CatalogueEntry& e) {

@@ -13,6 +13,7 @@
 #include <VeskCommands.h>
 
 #include "protocol/catalogue.h"
+#include "protocol/host_interface.h"
 #include "protocol/wire.h"
 #include "tools/veskctl/capture.h"
 #include "tools/veskctl/device_choice.h"
@@ -35,8 +36,8 @@ constexpr int kFormatVersion = 1;
 constexpr uint32_t kTextBufferSize = 256 * 1024;
 // Larger than any client's maximum message length, so a raw reply never fails for room.
 constexpr uint32_t kRawReplyCapacity = 64 * 1024;
-// The host-interface header carries the command code at offset 4.
-constexpr size_t kRawCodeOffset = 4;
+// Where the host-interface header carries the command code.
+constexpr size_t kRawCodeOffset = vesk::kCodeOffset;
 
 struct Options {
   std::string output = "normal";
