@@ -319,7 +319,10 @@ std::string ManPage(const Cli& cli) {
   for (const CLI::App* sub : Subcommands(app)) {
     std::string usage = "\\fB" + sub->get_name() + "\\fR";
     for (const CLI::Option* opt : sub->get_options()) {
-      if (opt->get_positional()) usage += " \\fI" + Roff(opt->get_type_name()) + "\\fR";
+      if (!opt->get_positional()) continue;
+      std::string word = "\\fI" + Roff(opt->get_type_name()) + "\\fR";
+      if (opt->get_items_expected_max() > 1) word += "\\&...";
+      usage += " " + (opt->get_required() ? word : "[" + word + "]");
     }
     out += ".TP\n" + usage + "\n" + Roff(sub->get_description()) + "\n";
     const std::string options = OptionsRoff(*sub);
@@ -346,9 +349,26 @@ std::string ManPage(const Cli& cli) {
 
 namespace {
 
+// A subcommand's own options, less those that the whole tool has too (the help flag), so
+// that a completion lists each option once.
+std::vector<const CLI::Option*> OwnOptions(const CLI::App& app) {
+  std::vector<const CLI::Option*> own;
+  const CLI::App* parent = app.get_parent();
+  for (const CLI::Option* opt : app.get_options()) {
+    bool shared = false;
+    if (parent != nullptr) {
+      for (const CLI::Option* p : parent->get_options()) {
+        shared = shared || (!opt->get_lnames().empty() && p->get_lnames() == opt->get_lnames());
+      }
+    }
+    if (!shared) own.push_back(opt);
+  }
+  return own;
+}
+
 std::vector<std::string> OptionWords(const CLI::App& app) {
   std::vector<std::string> words;
-  for (const CLI::Option* opt : app.get_options()) {
+  for (const CLI::Option* opt : OwnOptions(app)) {
     for (const std::string& s : opt->get_snames()) words.push_back("-" + s);
     for (const std::string& l : opt->get_lnames()) words.push_back("--" + l);
   }
@@ -484,7 +504,7 @@ namespace {
 // The _arguments specifications of an app's own options, each quoted for the shell.
 std::vector<std::string> ZshSpecs(const CLI::App& app) {
   std::vector<std::string> out;
-  for (const CLI::Option* opt : app.get_options()) {
+  for (const CLI::Option* opt : OwnOptions(app)) {
     if (opt->get_positional()) continue;
     std::vector<std::string> names;
     for (const std::string& s : opt->get_snames()) names.push_back("-" + s);
