@@ -142,6 +142,10 @@ TEST(GeneratedDocs, TheShellsAndTheManPageFormatterAcceptThem) {
     const std::string out = Shell("bash -n " + kDir + "/completions/veskctl", &status);
     EXPECT_EQ(status, 0) << out;
   }
+  if (HaveProgram("shellcheck")) {
+    const std::string out = Shell("shellcheck -s bash " + kDir + "/completions/veskctl", &status);
+    EXPECT_EQ(status, 0) << out;
+  }
   if (HaveProgram("groff")) {
     const std::string out = Shell("groff -man -ww -z " + kDir + "/veskctl.1", &status);
     EXPECT_EQ(status, 0);

@@ -655,6 +655,25 @@ TEST_F(VeskctlTest, ACaptureIsWholeOrAbsentAndPrivateWhenItKeepsSecrets) {
   EXPECT_EQ(ReadFile(absent), "");
   EXPECT_FALSE(HasTemporaryBeside(absent));
 
+  // Ended by a signal while its output waits for a reader that never reads: the temporary
+  // goes with it.
+  const std::string killed = File("killed_capture");
+  std::string commands;
+  for (int i = 0; i < 40; ++i) commands += " RCS_GetDataForConnectivityServiceV2";
+  const std::string script = Quoted(VESKCTL_PATH) + " run -o json --capture " + Quoted(killed) +
+                             commands +
+                             " 2>/dev/null > >(sleep 5) & pid=$!\n"
+                             "for i in $(seq 100); do ls " +
+                             Quoted(killed) +
+                             ".*.tmp >/dev/null 2>&1 && break; "
+                             "sleep 0.05; done\n"
+                             "kill -TERM $pid; wait $pid; echo $?; ls " +
+                             Quoted(killed) + "* 2>/dev/null | wc -l\n";
+  const std::string scriptFile = WriteFile("killed_script", script);
+  const std::string outcome = File("killed_outcome");
+  ASSERT_EQ(std::system(("bash " + Quoted(scriptFile) + " >" + Quoted(outcome)).c_str()), 0);
+  EXPECT_EQ(ReadFile(outcome), "143\n0\n");
+
   // A capture replaces an existing file, with the mode its secrets call for.
   struct Case {
     const char* name;

@@ -421,6 +421,15 @@ std::string ZshEscaped(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// Completions, one a line, so that a file name with blanks stays one word.
+std::string Compgen(const std::string& arguments) {
+  return "mapfile -t COMPREPLY < <(compgen " + arguments + " -- \"$cur\")";
+}
+
+}  // namespace
+
 std::string BashCompletion(const Cli& cli) {
   const CLI::App& app = cli.app;
   std::string out;
@@ -460,12 +469,12 @@ std::string BashCompletion(const Cli& cli) {
       const std::string kind = ValueKind(opt);
       std::string action;
       if (kind == "formats") {
-        action = "COMPREPLY=($(compgen -W 'normal json' -- \"$cur\"))";
+        action = Compgen("-W 'normal json'");
       } else if (kind == "files") {
-        action = "COMPREPLY=($(compgen -f -- \"$cur\"))";
+        action = "compopt -o filenames 2>/dev/null; " + Compgen("-f");
       } else if (kind == "profiles") {
-        action = "COMPREPLY=($(compgen -f -W " + ShellQuoted(Joined(ProfileNames(), " ")) +
-                 " -- \"$cur\"))";
+        action = "compopt -o filenames 2>/dev/null; " +
+                 Compgen("-f -W " + ShellQuoted(Joined(ProfileNames(), " ")));
       } else if (kind == "names") {
         action = "_veskctl_names \"$cur\"";
       } else {
@@ -480,18 +489,17 @@ std::string BashCompletion(const Cli& cli) {
   for (const CLI::App* sub : Subcommands(app)) subNames.push_back(sub->get_name());
   const std::string global = Joined(OptionWords(app), " ");
   out += "  case $sub in\n";
-  out += "    '') COMPREPLY=($(compgen -W " + ShellQuoted(Joined(subNames, " ") + " " + global) +
-         " -- \"$cur\")) ;;\n";
+  out += "    '') " + Compgen("-W " + ShellQuoted(Joined(subNames, " ") + " " + global)) + " ;;\n";
   for (const CLI::App* sub : Subcommands(app)) {
-    const std::string words = Joined(OptionWords(*sub), " ") + " " + global;
+    std::vector<std::string> words = OptionWords(*sub);
+    words.push_back(global);
     std::string positional;
     if (sub == cli.run) positional = "_veskctl_names \"$cur\"";
     if (sub == cli.help) {
-      positional =
-          "COMPREPLY=($(compgen -W " + ShellQuoted(Joined(subNames, " ")) + " -- \"$cur\"))";
+      positional = Compgen("-W " + ShellQuoted(Joined(subNames, " ")));
     }
     out += "    " + sub->get_name() + ")\n      if [[ $cur == -* ]]; then\n";
-    out += "        COMPREPLY=($(compgen -W " + ShellQuoted(words) + " -- \"$cur\"))\n";
+    out += "        " + Compgen("-W " + ShellQuoted(Joined(words, " "))) + "\n";
     if (!positional.empty()) out += "      else\n        " + positional + "\n";
     out += "      fi ;;\n";
   }
