@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,8 +42,8 @@ bool RenameOver(const char* from, const char* to) {
 int ProcessId() {
   return _getpid();
 }
-const char* RenameError() {
-  return "cannot replace the file";
+std::string RenameError() {
+  return "system error " + std::to_string(GetLastError());
 }
 #else
 int OpenExclusive(const char* path, bool ownerOnly) {
@@ -63,7 +64,7 @@ bool RenameOver(const char* from, const char* to) {
 int ProcessId() {
   return static_cast<int>(getpid());
 }
-const char* RenameError() {
+std::string RenameError() {
   return std::strerror(errno);
 }
 #endif
