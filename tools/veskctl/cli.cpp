@@ -18,8 +18,9 @@ namespace veskctl {
 const ExitCodeText kExitCodes[6] = {
     {kExitSuccess, "Success."},
     {kExitCommandFailed,
-     "A command failed: its library status is on standard error and in the JSON. In a report, "
-     "or a run of several commands, at least one failed (\"not supported\" is no failure)."},
+     "A command failed: its library status is on standard error and in the JSON. In a run of "
+     "several commands, at least one failed; in a report, at least one query failed other "
+     "than as \"not supported\"."},
     {kExitUsage,
      "Usage error: bad arguments, an unknown subcommand or command, bad hex, a parameter of the "
      "wrong size, an action without --yes. Nothing was sent."},
