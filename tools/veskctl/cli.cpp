@@ -510,8 +510,8 @@ std::string BashCompletion(const Cli& cli) {
 
 namespace {
 
-// The _arguments specifications of an app's own options, each quoted for the shell.
-std::vector<std::string> ZshSpecs(const CLI::App& app) {
+// The _arguments words for an app's own options, each quoted for the shell.
+std::vector<std::string> ZshOptionWords(const CLI::App& app) {
   std::vector<std::string> out;
   for (const CLI::Option* opt : OwnOptions(app)) {
     if (opt->get_positional()) continue;
@@ -557,7 +557,7 @@ std::string ZshCompletion(const Cli& cli) {
       "'builtins:built-in profile:(" +
       Joined(ProfileNames(), " ") + ")'\n}\n\n";
   out += "_veskctl() {\n  local curcontext=$curcontext state line\n  local -a global\n";
-  out += "  global=(\n    " + Joined(ZshSpecs(app), "\n    ") + "\n  )\n";
+  out += "  global=(\n    " + Joined(ZshOptionWords(app), "\n    ") + "\n  )\n";
   out += "  _arguments -C -s $global ': :->subcommand' '*:: :->arguments'\n";
   out += "  case $state in\n    subcommand)\n      local -a subcommands\n      subcommands=(\n";
   for (const CLI::App* sub : Subcommands(app)) {
@@ -574,10 +574,10 @@ std::string ZshCompletion(const Cli& cli) {
       positional = "':subcommand:(" + Joined(names, " ") + ")'";
     }
     if (sub == cli.raw) positional = "':message (hex): '";
-    std::vector<std::string> specs = ZshSpecs(*sub);
-    if (!positional.empty()) specs.push_back(positional);
+    std::vector<std::string> words = ZshOptionWords(*sub);
+    if (!positional.empty()) words.push_back(positional);
     out += "        " + sub->get_name() + ")\n          _arguments -s $global";
-    for (const std::string& spec : specs) out += " \\\n            " + spec;
+    for (const std::string& word : words) out += " \\\n            " + word;
     out += " ;;\n";
   }
   out += "      esac ;;\n  esac\n}\n\n_veskctl \"$@\"\n";
