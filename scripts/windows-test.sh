@@ -54,6 +54,31 @@ if [ -f "$veskctl" ]; then
     echo "veskctl.exe list: expected exit 3 and its message, got exit $code" >&2
     exit 1
   fi
+
+  step "veskctl.exe --version: its own version resource and the DLL's"
+  version=$(sed -n 's/^project(VeskCommands VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt).0
+  versions=$(tests/windows/wine-run.sh "$WINEPREFIX" "$veskctl" --version | tr -d '\r')
+  echo "$versions"
+  for want in "veskctl.exe file version $version" "VeskCommands.dll file version $version"; do
+    if [[ "$versions" != *"$want"* ]]; then
+      echo "veskctl.exe --version: no '$want'" >&2
+      exit 1
+    fi
+  done
+
+  step "veskctl.exe --capture: refused up front, nothing left without a device"
+  set +e
+  tests/windows/wine-run.sh "$WINEPREFIX" "$veskctl" --capture 'no\such\dir\x.json' list \
+    >/dev/null 2>&1
+  refused=$?
+  tests/windows/wine-run.sh "$WINEPREFIX" "$veskctl" --capture build/windows/capture.json list \
+    >/dev/null 2>&1
+  absent=$?
+  set -e
+  if [ "$refused" -ne 5 ] || [ "$absent" -ne 3 ] || compgen -G 'build/windows/capture.json*' >/dev/null; then
+    echo "veskctl.exe --capture: expected exit 5, then exit 3 and no file; got $refused, $absent" >&2
+    exit 1
+  fi
 fi
 
 step "test suite under Wine"

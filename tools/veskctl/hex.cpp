@@ -59,6 +59,11 @@ bool ParseHex(const std::string& text, Bytes* out, std::string* error) {
 }
 
 std::string FormatHex(const uint8_t* data, size_t size, const char* separator, size_t perLine) {
+  return FormatHex(data, size, separator, perLine, {});
+}
+
+std::string FormatHex(const uint8_t* data, size_t size, const char* separator, size_t perLine,
+                      const std::vector<bool>& hidden) {
   static const char kDigits[] = "0123456789abcdef";
   std::string out;
   for (size_t i = 0; i < size; ++i) {
@@ -68,6 +73,10 @@ std::string FormatHex(const uint8_t* data, size_t size, const char* separator, s
       } else {
         out += separator;
       }
+    }
+    if (i < hidden.size() && hidden[i]) {
+      out += "**";
+      continue;
     }
     out += kDigits[data[i] >> 4];
     out += kDigits[data[i] & 0x0F];

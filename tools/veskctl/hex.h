@@ -18,6 +18,10 @@ bool ParseHex(const std::string& text, Bytes* out, std::string* error);
 // bytes when perLine is not 0.
 std::string FormatHex(const uint8_t* data, size_t size, const char* separator = " ",
                       size_t perLine = 0);
+// The same, with "**" in place of each byte whose flag in hidden is set (hidden may be
+// shorter than the data).
+std::string FormatHex(const uint8_t* data, size_t size, const char* separator, size_t perLine,
+                      const std::vector<bool>& hidden);
 // A 32-bit code as "0x" and eight uppercase digits.
 std::string CodeText(uint32_t code);
 // "0x" followed by hex digits, or decimal digits, that fit in 32 bits.

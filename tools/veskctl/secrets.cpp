@@ -49,13 +49,12 @@ std::string TextUpToNul(const uint8_t* p, uint32_t size) {
 
 // Walks a connectivity reply in wire order up to its authorisation code. False when the data
 // runs out first; the library cannot reach the code either then.
-bool FindWireAuthCode(const Bytes& reply, uint32_t* offset) {
-  const uint32_t size = static_cast<uint32_t>(reply.size());
+bool FindWireAuthCode(const uint8_t* reply, uint32_t size, uint32_t* offset) {
   uint32_t cursor = kWireVariableStart;
   auto has = [&](uint32_t count) { return cursor <= size && count <= size - cursor; };
   auto skipText = [&] {
     if (!has(2)) return false;
-    const uint32_t length = LoadU16(reply.data() + cursor);
+    const uint32_t length = LoadU16(reply + cursor);
     cursor += 2;
     if (!has(length)) return false;
     cursor += length;
@@ -67,7 +66,7 @@ bool FindWireAuthCode(const Bytes& reply, uint32_t* offset) {
     return true;
   };
   if (!skipText() || !skipFixed(4) || !skipText() || !has(4)) return false;
-  uint32_t types = LoadU32(reply.data() + cursor);
+  uint32_t types = LoadU32(reply + cursor);
   cursor += 4;
   // Each entry takes at least six bytes, so a lying count ends with the data.
   while (types-- > 0) {
@@ -80,7 +79,7 @@ bool FindWireAuthCode(const Bytes& reply, uint32_t* offset) {
 
 bool MaskAuthCode(Bytes* reply) {
   uint32_t at = 0;
-  if (!FindWireAuthCode(*reply, &at)) return false;
+  if (!FindWireAuthCode(reply->data(), static_cast<uint32_t>(reply->size()), &at)) return false;
   const uint32_t size = static_cast<uint32_t>(reply->size());
   const uint32_t length = LoadU16(reply->data() + at);
   const uint32_t textStart = at + 2;
@@ -158,6 +157,27 @@ bool MaskSecretInReply(Bytes* reply) {
     return MaskAuthCode(reply);
   }
   return false;
+}
+
+std::vector<SecretSpan> SecretSpansInReply(const uint8_t* reply, uint32_t size) {
+  if (size < kHeaderSize) return {};
+  const uint32_t code = LoadU32(reply + kCodeOffset);
+  if ((code & kResponseBit) == 0) return {};
+  const uint32_t request = code & ~kResponseBit;
+  if (request == Code(Row::GetLocalSystemAccount)) {
+    if (size <= kPasswordOffset || reply[kPasswordOffset] == 0) return {};
+    const uint32_t end =
+        size < kPasswordOffset + kPasswordSize ? size : kPasswordOffset + kPasswordSize;
+    return {{kPasswordOffset, end - kPasswordOffset, "the account password"}};
+  }
+  if (!IsConnectivityData(request)) return {};
+  uint32_t at = 0;
+  if (!FindWireAuthCode(reply, size, &at)) return {};
+  const uint32_t textStart = at + 2;
+  const uint32_t length = LoadU16(reply + at);
+  const uint32_t end = length <= size - textStart ? textStart + length : size;
+  if (end == textStart) return {};
+  return {{textStart, end - textStart, "the authorisation code"}};
 }
 
 }  // namespace veskctl
