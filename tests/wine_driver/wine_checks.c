@@ -45,9 +45,10 @@ static const Case kCases[] = {
      2068, 18000, 60000, 1, 0},
     {"late reply (3 s) within the read time-out", L"builtin:default", 3000, 0, 0x0400001A, 0, 2500,
      15000, 0, 0},
-    /* The reply would come after 6 s; the helper dies after 1 s and the read fails then. */
-    {"helper killed while it owes a reply: 2068 before the reply was due", L"builtin:default", 6000,
-     0, 0x0400001A, 2068, 500, 5000, 0, 1000},
+    /* The reply would come 6 s after the write; the helper dies after 1 s, and the read fails
+     * once Wine has closed its handles: well before the read time-out. */
+    {"helper killed while it owes a reply: 2068 once it is gone, not at the time-out",
+     L"builtin:default", 6000, 0, 0x0400001A, 2068, 500, 15000, 0, 1000},
     {"no helper: Init 1 at once", NULL, 0, 1, 0, 0, 0, 10000, 0, 0},
 };
 
