@@ -6,6 +6,9 @@
 #      check.
 #   2. preset windows-tests: the whole test suite on the simulated device, every test in a
 #      32-bit Windows process.
+#   3. the DLL end to end against the VESK test driver in a fresh Wine prefix, compared with
+#      the Linux build (tests/wine_driver/run.sh; the native dump program and veskctl are built
+#      in build/debug for it).
 # JOBS sets the parallelism (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -83,5 +86,14 @@ fi
 
 step "test suite under Wine"
 ctest --preset windows-tests -j"$jobs" --timeout 300
+
+step "native build for the comparison: the dump program and veskctl"
+scripts/install-deps.sh native
+cmake --preset debug >/dev/null
+cmake --build --preset debug -j"$jobs" --target vesk_e2e_dump veskctl
+
+step "the DLL end to end against the test driver"
+stop_wine
+tests/wine_driver/run.sh build/windows build/debug
 
 step "done"
