@@ -28,4 +28,7 @@ endif()
 if(VESK_PLATFORM STREQUAL "windows")
   enable_testing()
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/windows ${PROJECT_BINARY_DIR}/tests/windows)
+  # The end-to-end run under Wine against a test driver: the driver, its firmware helper, the
+  # installer and the test programs (run by scripts/windows-test.sh).
+  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/wine_driver ${PROJECT_BINARY_DIR}/tests/wine_driver)
 endif()

@@ -33,6 +33,11 @@
 extern "C" {
 #endif
 
+/* The library's version. */
+#define VESKCOMMANDS_VERSION_MAJOR 1
+#define VESKCOMMANDS_VERSION_MINOR 0
+#define VESKCOMMANDS_VERSION_PATCH 0
+
 /* Status codes. */
 #define VESK_STATUS_SUCCESS 0u
 #define VESK_STATUS_FAILURE 1u            /* failure without a more specific code */

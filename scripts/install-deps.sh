@@ -4,7 +4,7 @@
 set -euo pipefail
 
 native=(cmake make g++ libgtest-dev libgmock-dev nlohmann-json3-dev libcli11-dev
-        libbenchmark-dev clang-format python3 python3-pytest)
+        libbenchmark-dev clang-format python3 python3-pytest zsh groff-base)
 # The cross build compiles GoogleTest from its source package and takes the header-only
 # libraries from the host; wine32 needs the i386 architecture, added below.
 windows=(cmake make g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest nlohmann-json3-dev

@@ -6,6 +6,9 @@
 #      check.
 #   2. preset windows-tests: the whole test suite on the simulated device, every test in a
 #      32-bit Windows process.
+#   3. the DLL end to end against the VESK test driver in a fresh Wine prefix, compared with
+#      the Linux build (tests/wine_driver/run.sh; the native dump program and veskctl are built
+#      in build/debug for it).
 # JOBS sets the parallelism (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -54,9 +57,43 @@ if [ -f "$veskctl" ]; then
     echo "veskctl.exe list: expected exit 3 and its message, got exit $code" >&2
     exit 1
   fi
+
+  step "veskctl.exe --version: its own version resource and the DLL's"
+  version=$(sed -n 's/^project(VeskCommands VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt).0
+  versions=$(tests/windows/wine-run.sh "$WINEPREFIX" "$veskctl" --version | tr -d '\r')
+  echo "$versions"
+  for want in "veskctl.exe file version $version" "VeskCommands.dll file version $version"; do
+    if [[ "$versions" != *"$want"* ]]; then
+      echo "veskctl.exe --version: no '$want'" >&2
+      exit 1
+    fi
+  done
+
+  step "veskctl.exe --capture: refused up front, nothing left without a device"
+  set +e
+  tests/windows/wine-run.sh "$WINEPREFIX" "$veskctl" --capture 'no\such\dir\x.json' list \
+    >/dev/null 2>&1
+  refused=$?
+  tests/windows/wine-run.sh "$WINEPREFIX" "$veskctl" --capture build/windows/capture.json list \
+    >/dev/null 2>&1
+  absent=$?
+  set -e
+  if [ "$refused" -ne 5 ] || [ "$absent" -ne 3 ] || compgen -G 'build/windows/capture.json*' >/dev/null; then
+    echo "veskctl.exe --capture: expected exit 5, then exit 3 and no file; got $refused, $absent" >&2
+    exit 1
+  fi
 fi
 
 step "test suite under Wine"
 ctest --preset windows-tests -j"$jobs" --timeout 300
+
+step "native build for the comparison: the dump program and veskctl"
+scripts/install-deps.sh native
+cmake --preset debug >/dev/null
+cmake --build --preset debug -j"$jobs" --target vesk_e2e_dump veskctl
+
+step "the DLL end to end against the test driver"
+stop_wine
+tests/wine_driver/run.sh build/windows build/debug
 
 step "done"

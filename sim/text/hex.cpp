@@ -71,6 +71,11 @@ char HexDigit(uint32_t value, bool upperCase) {
 }
 
 std::string FormatHex(const uint8_t* data, size_t size, const char* separator, size_t perLine) {
+  return FormatHex(data, size, separator, perLine, {});
+}
+
+std::string FormatHex(const uint8_t* data, size_t size, const char* separator, size_t perLine,
+                      const std::vector<bool>& hidden) {
   std::string out;
   out.reserve(size * 3);
   for (size_t i = 0; i < size; ++i) {
@@ -80,6 +85,10 @@ std::string FormatHex(const uint8_t* data, size_t size, const char* separator, s
       } else {
         out += separator;
       }
+    }
+    if (i < hidden.size() && hidden[i]) {
+      out += "**";
+      continue;
     }
     out += HexDigit(data[i] >> 4, false);
     out += HexDigit(data[i], false);

@@ -28,6 +28,10 @@ bool ParseHex(const std::string& text, HexSyntax syntax, std::vector<uint8_t>* o
 // perLine bytes when perLine is not 0.
 std::string FormatHex(const uint8_t* data, size_t size, const char* separator = "",
                       size_t perLine = 0);
+// The same, with "**" in place of each byte whose flag in hidden is set (hidden may be
+// shorter than the data).
+std::string FormatHex(const uint8_t* data, size_t size, const char* separator, size_t perLine,
+                      const std::vector<bool>& hidden);
 inline std::string FormatHex(const std::vector<uint8_t>& bytes, const char* separator = "") {
   return FormatHex(bytes.data(), bytes.size(), separator);
 }

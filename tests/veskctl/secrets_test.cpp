@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "protocol/catalogue.h"
 #include "protocol/wire.h"
@@ -177,6 +179,40 @@ TEST(Secrets, StarsACodeTheLibraryRefusesInPlace) {
     std::fill(expected.begin() + static_cast<long>(c.textStart),
               expected.begin() + static_cast<long>(c.textStart + c.textLength), '*');
     EXPECT_EQ(reply, expected) << c.name;
+  }
+}
+
+TEST(Secrets, FindsTheSecretBytesOfAWireReplyForRawDumps) {
+  size_t at = 0;
+  const Bytes connectivity =
+      ConnectivityReply(Row::GetDataForConnectivityServiceV2, "AUTH-CODE", &at);
+  Bytes request = connectivity;
+  vesk::StoreU32(request.data() + 4, CodeOf(Row::GetDataForConnectivityServiceV2));
+  const uint32_t authStart = static_cast<uint32_t>(at + 2);
+  struct Case {
+    const char* name;
+    Bytes reply;
+    uint32_t size;  // of the reply handed over; 0: all of it
+    std::vector<std::pair<uint32_t, uint32_t>> spans;
+  };
+  const Case kCases[] = {
+      {"the whole password field", AccountReply("s3cret"), 0, {{49, 33}}},
+      {"a password field cut by the end of the reply", AccountReply("s3cret"), 60, {{49, 11}}},
+      {"an empty password", AccountReply(""), 0, {}},
+      {"the authorisation code's characters", connectivity, 0, {{authStart, 9}}},
+      {"a code cut by the end of the reply", connectivity, authStart + 4, {{authStart, 4}}},
+      {"the request code, not the reply code", request, 0, {}},
+      {"another command", Header(CodeOf(Row::GetPid) | kResponseBit, 0), 0, {}},
+      {"shorter than a header", Bytes(5, 0), 0, {}},
+  };
+  for (const Case& c : kCases) {
+    const uint32_t size = c.size != 0 ? c.size : static_cast<uint32_t>(c.reply.size());
+    std::vector<std::pair<uint32_t, uint32_t>> found;
+    for (const SecretSpan& span : SecretSpansInReply(c.reply.data(), size)) {
+      EXPECT_LE(span.offset + span.length, size) << c.name;
+      found.emplace_back(span.offset, span.length);
+    }
+    EXPECT_EQ(found, c.spans) << c.name;
   }
 }
 

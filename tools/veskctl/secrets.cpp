@@ -35,8 +35,8 @@ bool IsConnectivityData(uint32_t code) {
 // code's length field. Counts and lengths the library would refuse are walked all the same,
 // so that a secret in a refused reply is masked too. False when the data runs out first;
 // the library cannot reach the code either then.
-bool FindWireAuthCode(const Bytes& reply, uint32_t* offset) {
-  WireCursor c(reply.data(), static_cast<uint32_t>(reply.size()));
+bool FindWireAuthCode(const uint8_t* reply, uint32_t size, uint32_t* offset) {
+  WireCursor c(reply, size);
   const auto skipText = [&c] { return c.Skip(c.U16()); };
   c.Skip(connectivity::kHeadSize);
   skipText();
@@ -55,7 +55,7 @@ bool FindWireAuthCode(const Bytes& reply, uint32_t* offset) {
 
 bool MaskAuthCode(Bytes* reply) {
   uint32_t at = 0;
-  if (!FindWireAuthCode(*reply, &at)) return false;
+  if (!FindWireAuthCode(reply->data(), static_cast<uint32_t>(reply->size()), &at)) return false;
   const uint32_t size = static_cast<uint32_t>(reply->size());
   const uint32_t length = LoadU16(reply->data() + at);
   const uint32_t textStart = at + 2;
@@ -133,6 +133,27 @@ bool MaskSecretInReply(Bytes* reply) {
   if (request == Code(Row::GetLocalSystemAccount)) return MaskPassword(reply);
   if (IsConnectivityData(request)) return MaskAuthCode(reply);
   return false;
+}
+
+std::vector<SecretSpan> SecretSpansInReply(const uint8_t* reply, uint32_t size) {
+  if (size < vesk::kHeaderSize) return {};
+  const uint32_t code = LoadU32(reply + vesk::kCodeOffset);
+  if ((code & vesk::kResponseCodeBit) == 0) return {};
+  const uint32_t request = code & ~vesk::kResponseCodeBit;
+  if (request == Code(Row::GetLocalSystemAccount)) {
+    constexpr uint32_t kStart = account::kPasswordOffset;
+    if (size <= kStart || reply[kStart] == 0) return {};
+    const uint32_t end = size < kStart + account::kFieldSize ? size : kStart + account::kFieldSize;
+    return {{kStart, end - kStart, "the account password"}};
+  }
+  if (!IsConnectivityData(request)) return {};
+  uint32_t at = 0;
+  if (!FindWireAuthCode(reply, size, &at)) return {};
+  const uint32_t textStart = at + 2;
+  const uint32_t length = LoadU16(reply + at);
+  const uint32_t end = length <= size - textStart ? textStart + length : size;
+  if (end == textStart) return {};
+  return {{textStart, end - textStart, "the authorisation code"}};
 }
 
 }  // namespace veskctl

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/value_text.h"
 #include "tools/veskctl/hex.h"
@@ -26,5 +27,15 @@ bool RevealSecret(uint32_t code, const uint8_t* raw, uint32_t size, std::string*
 // well-formed (the header's length field follows the new size). An empty secret stays empty,
 // so a replay shows exactly what the original run showed. True when the reply was changed.
 bool MaskSecretInReply(Bytes* reply);
+
+// Where a reply as it came over the wire holds a secret, as far as the reply reaches: the
+// whole password field of the account reply, the characters of the connectivity replies'
+// authorisation code. Empty for other replies and for an empty secret.
+struct SecretSpan {
+  uint32_t offset;
+  uint32_t length;
+  const char* what;
+};
+std::vector<SecretSpan> SecretSpansInReply(const uint8_t* reply, uint32_t size);
 
 }  // namespace veskctl

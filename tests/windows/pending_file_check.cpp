@@ -1,0 +1,73 @@
+// veskctl's capture file on Windows: created exclusively beside its name, renamed over an
+// existing file when committed, and gone without a trace when discarded or refused.
+//
+//   veskctl_pending_file_check FOLDER
+//
+// Exit status 0 when every check holds; each failed check prints one line.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tools/veskctl/pending_file.h"
+
+namespace {
+
+int failures = 0;
+
+void Check(bool ok, const std::string& what) {
+  if (!ok) {
+    std::printf("FAIL: %s\n", what.c_str());
+    ++failures;
+  }
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool Exists(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f != nullptr) std::fclose(f);
+  return f != nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string folder = argc > 1 ? argv[1] : ".";
+  const std::string path = folder + "\\pending_file_check.json";
+  std::remove(path.c_str());
+  std::ofstream(path, std::ios::binary) << "old";
+
+  std::string error;
+  {
+    veskctl::PendingFile file;
+    Check(file.Create(path, true, &error), "create beside an existing file: " + error);
+    const std::string temporary = file.temporaryPath();
+    Check(Exists(temporary), "the temporary exists");
+    Check(Read(path) == "old", "the old file stays until the commit");
+    Check(file.Commit("new text\n", &error), "commit over an existing file: " + error);
+    Check(Read(path) == "new text\n", "the committed text replaced the old file");
+    Check(!Exists(temporary), "no temporary after the commit");
+  }
+  {
+    veskctl::PendingFile file;
+    Check(file.Create(path, false, &error), "create: " + error);
+    const std::string temporary = file.temporaryPath();
+    file.Discard();
+    Check(!Exists(temporary), "no temporary after a discard");
+    Check(Read(path) == "new text\n", "a discard leaves the file alone");
+  }
+  {
+    veskctl::PendingFile file;
+    Check(!file.Create(folder + "\\no\\such\\folder\\x.json", false, &error),
+          "create in a missing folder is refused");
+    Check(error.find("no\\such\\folder") != std::string::npos, "the refusal names the file");
+  }
+  std::remove(path.c_str());
+  return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The shipped VeskCommands.dll end to end under Wine against the VESK test driver:
+#   tests/wine_driver/run.sh [WINDOWS_BUILD [NATIVE_BUILD]]
+# WINDOWS_BUILD is the windows preset's build folder (default build/windows), NATIVE_BUILD a
+# native build with vesk_e2e_dump and veskctl built (default build/debug). In a fresh Wine
+# prefix (build/wineprefix-driver) it installs the driver, then for each profile compares the
+# dump program and `veskctl report` with the Linux build on the same profile: their output and
+# exit status, and the firmware's request log (which requests, connects and faults the
+# firmware saw). Then it runs vesk_wine_checks. Outputs and the helper's log go to
+# WINDOWS_BUILD/wine-e2e.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+win=$(cd "${1:-$root/build/windows}" && pwd)
+native=$(cd "${2:-$root/build/debug}" && pwd)
+out=$win/wine-e2e
+start=$SECONDS
+step() { echo "== $* ($((SECONDS - start)) s)"; }
+
+# The profiles compared with the Linux build: the built-in firmwares (absent: the open fails)
+# and the reply faults.
+profiles=(builtin:default builtin:v5 builtin:v2 builtin:unprovisioned builtin:absent
+          "$here/profiles/faults.json")
+
+export WINEPREFIX=$root/build/wineprefix-driver WINEARCH=win32 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
+trap stop_wine EXIT
+
+step "fresh Wine prefix"
+stop_wine
+rm -rf "$WINEPREFIX" "$out"
+mkdir -p "$WINEPREFIX" "$out/linux" "$out/wine"
+# The prefix folder must exist before the server starts, or the server exits and takes the
+# driver with it at the next wine call. Plain wineboot: -i can boot a new prefix twice.
+wineserver -p </dev/null >/dev/null 2>&1
+wine wineboot </dev/null >/dev/null 2>&1
+
+step "install the test driver"
+wine "$win/vesk_driver_install.exe" </dev/null
+
+helper_pid=
+# Serves PROFILE; the firmware's request log goes to LOG.
+start_helper() {
+  local profile=$1 log=$2
+  [[ $profile == builtin:* ]] || profile=$(winepath -w "$profile")
+  echo "-- $profile" >>"$out/helper.log"
+  : >"$log"
+  VESK_DEVICE_LOG=$(winepath -w "$log") wine "$win/vesk_firmware_helper.exe" "$profile" \
+    </dev/null >>"$out/helper.log" 2>&1 &
+  helper_pid=$!
+  if ! wine "$win/vesk_firmware_helper.exe" --wait 30 </dev/null; then
+    cat "$out/helper.log" >&2
+    exit 1
+  fi
+}
+stop_helper() {
+  wine "$win/vesk_firmware_helper.exe" --stop 30 </dev/null
+  wait "$helper_pid" || { echo "the helper failed; its log:" >&2; cat "$out/helper.log" >&2; exit 1; }
+}
+
+# One program's output and exit status; CR removed (veskctl.exe writes CRLF). The bound only
+# ends a hang: a run takes seconds.
+capture() {
+  local file=$1
+  shift
+  set +e
+  timeout 300 "$@" </dev/null 2>/dev/null | tr -d '\r' >"$file"
+  echo "exit ${PIPESTATUS[0]}" >>"$file"
+  set -e
+}
+
+failed=0
+compare() {
+  if diff -u "$out/linux/$1" "$out/wine/$1" >"$out/$1.diff"; then
+    echo "ok   $1"
+  else
+    echo "FAIL $1 differs from the Linux build:"
+    head -40 "$out/$1.diff"
+    failed=1
+  fi
+}
+
+for profile in "${profiles[@]}"; do
+  name=$(basename "${profile#builtin:}" .json)
+  step "$profile"
+  export VESK_DEVICE_PROFILE=$profile
+  : >"$out/linux/$name.report.log"
+  : >"$out/linux/$name.dump.log"
+  VESK_DEVICE_LOG=$out/linux/$name.report.log \
+    capture "$out/linux/$name.report" "$native/tools/veskctl/veskctl" report
+  VESK_DEVICE_LOG=$out/linux/$name.dump.log \
+    capture "$out/linux/$name.dump" "$native/tests/wine_driver/vesk_e2e_dump"
+  unset VESK_DEVICE_PROFILE
+  # A helper for each program: the dump runs the actions, and reply rules count their uses.
+  start_helper "$profile" "$out/wine/$name.report.log"
+  capture "$out/wine/$name.report" wine "$win/tools/veskctl/veskctl.exe" report
+  stop_helper
+  start_helper "$profile" "$out/wine/$name.dump.log"
+  capture "$out/wine/$name.dump" wine "$win/vesk_e2e_dump.exe"
+  stop_helper
+  for file in "$name.report" "$name.report.log" "$name.dump" "$name.dump.log"; do
+    compare "$file"
+  done
+done
+
+step "time-outs, late reply, no helper"
+timeout 600 wine "$win/vesk_wine_checks.exe" "$(winepath -w "$here/profiles")" </dev/null || failed=1
+
+step "done"
+exit "$failed"

@@ -1,0 +1,95 @@
+// veskctl's command line: its options and subcommands, its exit codes and its examples. The
+// --help text, the man page and the shell completions are all made from this one definition,
+// so that none of them can tell a different story.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+namespace veskctl {
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitCommandFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitNoDevice = 3;
+constexpr int kExitOutputFailed = 4;
+constexpr int kExitCaptureFailed = 5;
+
+struct ExitCodeText {
+  int code;
+  const char* meaning;
+};
+extern const ExitCodeText kExitCodes[6];
+
+// One example of the --help text and the man page; subcommand empty for the whole tool.
+struct ExampleText {
+  const char* subcommand;
+  const char* command;
+  const char* what;
+};
+extern const ExampleText kExamples[9];
+
+struct EnvironmentText {
+  const char* name;
+  const char* meaning;
+};
+extern const EnvironmentText kEnvironment[2];
+
+// What the command line asked for.
+struct Options {
+  std::string output = "normal";
+  bool showSecrets = false;
+  std::string capture;
+  std::string profile;
+  bool version = false;
+  // run
+  std::vector<std::string> targets;
+  std::string param;
+  bool yes = false;
+  // report
+  std::vector<std::string> only;
+  std::vector<std::string> skip;
+  // raw
+  std::string rawHex;
+  // help
+  std::string helpTopic;
+};
+
+struct Cli {
+  CLI::App app{""};
+  CLI::App* list = nullptr;
+  CLI::App* run = nullptr;
+  CLI::App* report = nullptr;
+  CLI::App* raw = nullptr;
+  CLI::App* help = nullptr;
+  CLI::Option* param = nullptr;
+};
+
+// The command line, filling *options as it parses. --profile exists on simulated builds only.
+std::unique_ptr<Cli> BuildCli(Options* options, bool simulated);
+
+// The subcommands in the order the help lists them.
+std::vector<const CLI::App*> Subcommands(const CLI::App& app);
+
+// What the command line says before it is parsed, for the messages of a line that does not
+// parse: the output format asked for (the last -o wins) and the first word that is neither
+// an option nor an option's value (empty when there is none).
+struct ArgumentScan {
+  bool json = false;
+  std::string firstWord;
+};
+ArgumentScan ScanArguments(const CLI::App& app, int argc, const char* const* argv);
+
+// The man page (roff), and the bash and zsh completion scripts.
+std::string ManPage(const Cli& cli);
+std::string BashCompletion(const Cli& cli);
+std::string ZshCompletion(const Cli& cli);
+
+// The names that `run`, --only and --skip complete: every catalogue name without its
+// trailing blanks.
+std::vector<std::string> CompletionCommandNames();
+
+}  // namespace veskctl
