@@ -3,7 +3,7 @@
 #   make test  builds everything and runs the test suite
 JOBS ?= $(shell nproc)
 
-.PHONY: test demo deps asan format-check windows
+.PHONY: test demo deps asan format-check windows bench
 
 deps:
 	scripts/install-deps.sh native
@@ -28,3 +28,11 @@ format-check:
 
 windows:
 	scripts/windows-test.sh
+
+# The instruction table of docs/performance.md, counted by callgrind; the timing benchmark
+# (build/release/bench/vesk_bench) is built beside it and run by hand.
+bench: deps
+	scripts/install-deps.sh bench
+	cmake --preset release
+	cmake --build --preset release -j$(JOBS) --target vesk_invoke_cost vesk_bench
+	bench/invoke_cost.py build/release/bench/vesk_invoke_cost

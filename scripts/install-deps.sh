@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a build needs and that are missing. Usage:
-#   scripts/install-deps.sh native|windows
+#   scripts/install-deps.sh native|windows|bench
 set -euo pipefail
 
 native=(cmake make g++ libgtest-dev libgmock-dev nlohmann-json3-dev libcli11-dev
@@ -10,10 +10,14 @@ native=(cmake make g++ libgtest-dev libgmock-dev nlohmann-json3-dev libcli11-dev
 windows=(cmake make g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest nlohmann-json3-dev
          libcli11-dev wine wine32)
 
+# The instruction table of `make bench` counts with callgrind.
+bench=(valgrind libbenchmark-dev)
+
 case "${1:-native}" in
   native) wanted=("${native[@]}") ;;
+  bench) wanted=("${bench[@]}") ;;
   windows) wanted=("${windows[@]}") ;;
-  *) echo "usage: $0 native|windows" >&2; exit 2 ;;
+  *) echo "usage: $0 native|windows|bench" >&2; exit 2 ;;
 esac
 
 missing=()
