@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "VeskCommands.h"
-#include "builtin_profiles.h"
-#include "catalogue.h"
-#include "sim_device.h"
-#include "version_detection.h"
-#include "vesk_command.h"
+#include <VeskCommands.h>
+
+#include "protocol/catalogue.h"
+#include "sim/profile/builtin_profiles.h"
+#include "sim/profile/load.h"
+#include "sim/profile/process_device.h"
+#include "startup/version_detection.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ bool Measure(const vesk::CatalogueEntry& e) {
   vesk::sim::ScopedDevice device(vesk::sim::LoadProfileText(ProfileFor(e), "bench", nullptr));
   const std::string name = std::string(e.name);
   // Each firmware's own version, as a process that starts on it would detect.
-  vesk::detectedVersionMask = 0xFFFFFFFFu;
+  vesk::ForgetDetectedVersion();
   if (VeskCommandInit() != VESK_STATUS_SUCCESS) {
     std::fprintf(stderr, "%s: no simulated firmware\n", e.name);
     return false;
@@ -133,8 +134,7 @@ bool MeasureInit() {
   Bytes reply(e.capacity);
   CALLGRIND_ZERO_STATS;
   for (int i = 0; i < kRepeats && ok; ++i) {
-    vesk::detectedVersionMask = 0xFFFFFFFFu;
-    vesk::detectedVersionText.clear();
+    vesk::ForgetDetectedVersion();
     ok = VeskCommandInit() == VESK_STATUS_SUCCESS;
     CALLGRIND_TOGGLE_COLLECT;
     VeskCommandDeInit();
