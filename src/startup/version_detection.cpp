@@ -1,7 +1,6 @@
 #include "startup/version_detection.h"
 
 #include <memory>
-#include <sstream>
 
 #include "commands/host_commands.h"
 #include "framework/vesk_command.h"
@@ -16,19 +15,50 @@ std::string detectedVersionText;
 
 namespace {
 
-// Reads "major.minor.hotfix" the way a formatted stream does: each number skips leading
-// white space, one character separates them, and the first failed read fails the rest.
-void ParseVersion(const std::string& piece, uint32_t* mask, std::string* text) {
-  std::istringstream in(piece);
-  // A stream read that fails stores 0 or the maximum; the version keeps what it had.
-  unsigned int numbers[3] = {0, 0, 0};
+// The white space a formatted stream skips in the C locale.
+bool IsStreamSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// One unsigned number as a formatted stream reads it in the C locale: white space skipped,
+// an optional sign (a minus negates, modulo 2^32), decimal digits. False when no digit comes
+// or the number does not fit 32 bits; *at is then of no further use.
+bool ReadNumber(const std::string& s, size_t* at, uint32_t* out) {
+  size_t i = *at;
+  while (i < s.size() && IsStreamSpace(s[i])) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  uint64_t value = 0;
+  const size_t first = i;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    value = value * 10 + static_cast<uint64_t>(s[i] - '0');
+    if (value > 0xFFFFFFFFu) return false;
+  }
+  if (i == first) return false;
+  *at = i;
+  *out = negative ? static_cast<uint32_t>(0u - static_cast<uint32_t>(value))
+                  : static_cast<uint32_t>(value);
+  return true;
+}
+
+// One character after white space, as a stream reads a char.
+bool ReadSeparator(const std::string& s, size_t* at) {
+  while (*at < s.size() && IsStreamSpace(s[*at])) ++*at;
+  if (*at == s.size()) return false;
+  ++*at;
+  return true;
+}
+
+}  // namespace
+
+void ParseVersionText(const std::string& piece, uint32_t* mask, std::string* text) {
+  // A read that fails leaves its number as it was, and every later read fails too.
+  uint32_t numbers[3] = {0, 0, 0};
   bool complete = true;
-  for (unsigned int i = 0; i < 3 && complete; ++i) {
-    char separator = 0;
-    if (i != 0) in >> separator;
-    unsigned int value = 0;
-    in >> value;
-    complete = !in.fail();
+  size_t at = 0;
+  for (int i = 0; i < 3 && complete; ++i) {
+    uint32_t value = 0;
+    complete = (i == 0 || ReadSeparator(piece, &at)) && ReadNumber(piece, &at, &value);
     if (complete) numbers[i] = value;
   }
   *text = complete ? std::to_string(numbers[0]) + "." + std::to_string(numbers[1]) + "." +
@@ -37,6 +67,8 @@ void ParseVersion(const std::string& piece, uint32_t* mask, std::string* text) {
   *mask = VersionToMask(static_cast<uint8_t>(numbers[0] & 0xFF),
                         static_cast<uint8_t>(numbers[1] & 0xFF));
 }
+
+namespace {
 
 // Runs one probe on a short-lived transport of its own; true when the probe named a
 // version.
@@ -85,7 +117,7 @@ uint32_t ReadVersionFromFwuVersion(VESK* transport, uint32_t* mask, std::string*
     *mask = 0;
     return kStatusSuccess;
   }
-  ParseVersion(rendered.substr(at + kLabel.size(), 15), mask, text);
+  ParseVersionText(rendered.substr(at + kLabel.size(), 15), mask, text);
   return kStatusSuccess;
 }
 
@@ -108,7 +140,7 @@ uint32_t ReadVersionFromCodeVersions(VESK* transport, uint32_t* mask, std::strin
     skip = 10;
   }
   if (at == std::string::npos) return kStatusFailure;
-  ParseVersion(rendered.substr(at + skip), mask, text);
+  ParseVersionText(rendered.substr(at + skip), mask, text);
   return kStatusSuccess;
 }
 

@@ -2,6 +2,7 @@
 // client's code versions, once per process.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,57 @@ TEST_F(VersionDetection, NoVersionDetectsAgainAtTheNextClient) {
   // Once for the host-interface client, once more for the firmware-update client.
   EXPECT_EQ(log_.Count(test::kXoltGuidText, kCodeVersions), 2u);
   EXPECT_EQ(VeskCommandGetNumOfSupportedCommands(), kHostInterfaceRows);
+}
+
+// The library reads versions without streams, and must read them exactly as a formatted
+// stream does: the stream is the reference here.
+TEST(VersionText, ReadsAsAFormattedStreamDoes) {
+  const char* const kPieces[] = {"6.0.3.1120",
+                                 " 6.0.3",
+                                 "6 . 0 . 3",
+                                 "\t5\n.\r2\v.\f1",
+                                 "6.1",
+                                 "6.1.",
+                                 "6..1.2",
+                                 "+6.+1.+2",
+                                 "-6.0.3",
+                                 "6.-1.3",
+                                 "6.4294967296.1",
+                                 "4294967295.4294967295.4294967295",
+                                 "00012.007.0009",
+                                 "",
+                                 "   ",
+                                 "x.1.2",
+                                 "6x1y2",
+                                 "6.1.2junk",
+                                 "6.+.2",
+                                 "2.10.0",
+                                 "7.2.5",
+                                 "6.0.3\n\tORVApps = 9.9.9"};
+  for (const char* piece : kPieces) {
+    SCOPED_TRACE(piece);
+    std::istringstream in(piece);
+    unsigned int numbers[3] = {0, 0, 0};
+    bool complete = true;
+    for (int i = 0; i < 3 && complete; ++i) {
+      char separator = 0;
+      if (i != 0) in >> separator;
+      unsigned int value = 0;
+      in >> value;
+      complete = !in.fail();
+      if (complete) numbers[i] = value;
+    }
+    const std::string expectedText = complete ? std::to_string(numbers[0]) + "." +
+                                                    std::to_string(numbers[1]) + "." +
+                                                    std::to_string(numbers[2])
+                                              : std::string();
+    uint32_t mask = 0xDEADBEEF;
+    std::string text = "stale";
+    ParseVersionText(piece, &mask, &text);
+    EXPECT_EQ(text, expectedText);
+    EXPECT_EQ(mask,
+              VersionToMask(static_cast<uint8_t>(numbers[0]), static_cast<uint8_t>(numbers[1])));
+  }
 }
 
 }  // namespace
