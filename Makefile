@@ -3,7 +3,7 @@
 #   make test  builds everything and runs the test suite
 JOBS ?= $(shell nproc)
 
-.PHONY: test demo deps asan format-check windows bench
+.PHONY: test demo deps asan format-check windows bench package
 
 deps:
 	scripts/install-deps.sh native
@@ -25,6 +25,7 @@ asan: deps
 
 format-check:
 	git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
+	clang-format --dry-run --Werror --assume-filename=include/VeskCommands.h include/VeskCommands.h.in
 
 windows:
 	scripts/windows-test.sh
@@ -36,3 +37,15 @@ bench: deps
 	cmake --preset release
 	cmake --build --preset release -j$(JOBS) --target vesk_invoke_cost vesk_bench
 	bench/invoke_cost.py build/release/bench/vesk_invoke_cost
+
+# The release archives: build/release/packages/VeskCommands-<version>-linux-<machine>.tar.gz
+# and build/windows/packages/VeskCommands-<version>-win32.zip (with -debug.zip, the DLL's
+# debug information).
+package: deps
+	scripts/install-deps.sh windows
+	cmake --preset release
+	cmake --build --preset release -j$(JOBS)
+	cd build/release && cpack
+	cmake --preset windows
+	cmake --build --preset windows -j$(JOBS)
+	cd build/windows && cpack

@@ -1,0 +1,58 @@
+# What `cmake --install` puts where (GNUInstallDirs): the library, the header, the CMake
+# package (imported target VeskCommands::VeskCommands) and pkg-config's file, the licence and
+# the changelog; on Windows also the MSVC-style import library, the .def file and, as the
+# component "debug", the release DLL's debug information.
+include(CMakePackageConfigHelpers)
+
+set(VESK_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/VeskCommands)
+
+install(TARGETS VeskCommands EXPORT VeskCommandsTargets
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${VESK_PUBLIC_INCLUDE}/VeskCommands.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+install(EXPORT VeskCommandsTargets NAMESPACE VeskCommands::
+        DESTINATION ${VESK_CMAKE_PACKAGE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VeskCommandsConfig.cmake.in
+                              ${PROJECT_BINARY_DIR}/VeskCommandsConfig.cmake
+                              INSTALL_DESTINATION ${VESK_CMAKE_PACKAGE_DIR})
+# Any 1.x satisfies a request for 1.y with y <= x; the pointer size must match (a 32-bit DLL
+# cannot load into a 64-bit program).
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/VeskCommandsConfigVersion.cmake
+                                 COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/VeskCommandsConfig.cmake
+              ${PROJECT_BINARY_DIR}/VeskCommandsConfigVersion.cmake
+        DESTINATION ${VESK_CMAKE_PACKAGE_DIR})
+
+# The .pc file finds the prefix from its own place, so that an unpacked archive works where
+# it lies.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(VESK_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH vesk_pc_up /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  string(REGEX REPLACE "/$" "" vesk_pc_up "${vesk_pc_up}")
+  set(VESK_PC_PREFIX "\${pcfiledir}/${vesk_pc_up}")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/VeskCommands.pc.in
+               ${PROJECT_BINARY_DIR}/VeskCommands.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/VeskCommands.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+if(WIN32)
+  if(VESK_MSVC_IMPORT_LIBRARY)
+    install(FILES ${VESK_MSVC_IMPORT_LIBRARY_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  endif()
+  # For toolchains that make their own import library from the export list.
+  install(FILES ${VESK_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  if(VESK_SPLIT_DEBUG_INFO)
+    install(FILES $<TARGET_FILE:VeskCommands>.debug DESTINATION ${CMAKE_INSTALL_BINDIR}
+            COMPONENT debug)
+  endif()
+  # Beside the folders, as a Windows archive has them.
+  set(VESK_DOC_DESTINATION .)
+else()
+  set(VESK_DOC_DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+              ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION ${VESK_DOC_DESTINATION})

@@ -1,0 +1,24 @@
+# The release archives, made by cpack from the install rules: a ZIP on Windows, a tar.gz on
+# Linux, each with one top folder named after it; the release DLL's debug information goes
+# into an archive of its own ("-debug").
+set(CPACK_PACKAGE_NAME VeskCommands)
+set(CPACK_PACKAGE_VENDOR "${VESK_AUTHORS}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win32)
+else()
+  set(CPACK_GENERATOR TGZ)
+  string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAME)
+endif()
+set(vesk_archive ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING IGNORE)
+set(CPACK_ARCHIVE_LIBRARY_FILE_NAME ${vesk_archive})
+set(CPACK_ARCHIVE_DEBUG_FILE_NAME ${vesk_archive}-debug)
+set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# In the build folder, out of the way of the build.
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+include(CPack)
