@@ -3,12 +3,15 @@
 #   scripts/install-deps.sh native|windows|bench
 set -euo pipefail
 
+# pkg-config: the consumer tests build against the installed library with it.
 native=(cmake make g++ libgtest-dev libgmock-dev nlohmann-json3-dev libcli11-dev
-        libbenchmark-dev clang-format python3 python3-pytest zsh groff-base)
+        libbenchmark-dev clang-format python3 python3-pytest zsh groff-base pkg-config)
 # The cross build compiles GoogleTest from its source package and takes the header-only
-# libraries from the host; wine32 needs the i386 architecture, added below.
+# libraries from the host; wine32 needs the i386 architecture, added below. llvm's dlltool
+# makes the MSVC-style import library; clang and lld build the MSVC-mode consumer, pkg-config
+# the MinGW one.
 windows=(cmake make g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest nlohmann-json3-dev
-         libcli11-dev wine wine32)
+         libcli11-dev wine wine32 llvm clang lld pkg-config python3)
 
 # The instruction table of `make bench` counts with callgrind.
 bench=(valgrind libbenchmark-dev)

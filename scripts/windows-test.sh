@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows run: VeskCommands.dll and the test suite cross-built for 32-bit Windows with
 # mingw-w64, and run under Wine. Installs the cross compiler and Wine when they are missing.
-#   1. preset windows: the DLL on the real Win32 binding, its import library and header
+#   1. preset windows: the DLL on the real Win32 binding, its import libraries and header
 #      (installed to build/windows/install), veskctl.exe; the loader program and the PE table
-#      check.
+#      checks; programs built against the install tree and the release ZIP with MinGW and
+#      with clang in MSVC mode (tests/consumers/windows.sh).
 #   2. preset windows-tests: the whole test suite on the simulated device, every test in a
 #      32-bit Windows process.
 #   3. the DLL end to end against the VESK test driver in a fresh Wine prefix, compared with
@@ -24,7 +25,8 @@ step "build: DLL"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j"$jobs"
 cmake --install build/windows >/dev/null
-for f in bin/VeskCommands.dll lib/libVeskCommands.dll.a include/VeskCommands.h; do
+for f in bin/VeskCommands.dll lib/libVeskCommands.dll.a lib/VeskCommands.lib \
+  include/VeskCommands.h; do
   [ -f "build/windows/install/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
 
@@ -45,6 +47,11 @@ wine wineboot </dev/null >/dev/null 2>&1
 step "DLL: loader and PE tables"
 ctest --preset windows --timeout 120
 
+version=$(sed -n 's/^project(VeskCommands VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+step "consumers: MinGW and MSVC mode against the install tree and the release ZIP"
+tests/consumers/windows.sh build/windows build/windows/install "$version" \
+  build/windows/consumers
+
 veskctl=build/windows/install/bin/veskctl.exe
 if [ -f "$veskctl" ]; then
   step "veskctl.exe without a device"
@@ -59,10 +66,9 @@ if [ -f "$veskctl" ]; then
   fi
 
   step "veskctl.exe --version: its own version resource and the DLL's"
-  version=$(sed -n 's/^project(VeskCommands VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt).0
   versions=$(tests/windows/wine-run.sh "$WINEPREFIX" "$veskctl" --version | tr -d '\r')
   echo "$versions"
-  for want in "veskctl.exe file version $version" "VeskCommands.dll file version $version"; do
+  for want in "veskctl.exe file version $version.0" "VeskCommands.dll file version $version.0"; do
     if [[ "$versions" != *"$want"* ]]; then
       echo "veskctl.exe --version: no '$want'" >&2
       exit 1

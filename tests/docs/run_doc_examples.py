@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the shell examples of Markdown documents and compares what they print.
 
-    run_doc_examples.py --bin DIR [--bin DIR ...] DOCUMENT...
+    run_doc_examples.py [--bin DIR ...] [--tag TAG] DOCUMENT...
+    run_doc_examples.py --write-files DIR DOCUMENT
 
 A document marks its examples with an HTML comment on the line right before a fenced block:
 
@@ -9,9 +10,16 @@ A document marks its examples with an HTML comment on the line right before a fe
                            fenced block after it is what the script prints, standard output
                            and standard error together, as on a terminal
     <!-- run exit=N -->    the same, and the script ends with exit status N (default 0)
+    <!-- run TAG -->       an example that needs more than the build (an installed library:
+                           "installed"; the Windows tree and Wine: "wine"), run only by
+                           --tag TAG, which runs nothing else (exit=N may follow the tag)
     <!-- file NAME -->     the block's text is written to NAME before the examples after it
     <!-- no-run -->        a shell block that is deliberately not run (a build, another
                            machine); say why in the text
+
+Programs run under Wine end their lines with CR LF; the "wine" examples compare them as LF.
+--write-files DIR writes the document's file blocks into DIR and runs nothing, for tests that
+build the document's sources their own way.
 
 In an expected output, a line that is just "..." stands for any number of lines. Every
 fenced block of language sh, shell, bash or console must carry run or no-run, so that no
@@ -29,7 +37,7 @@ import subprocess
 import sys
 import tempfile
 
-MARKER = re.compile(r"^<!-- (run(?: exit=(\d+))?|file (\S+)|no-run) -->\s*$")
+MARKER = re.compile(r"^<!-- (run(?: ([a-z]+))?(?: exit=(\d+))?|file (\S+)|no-run) -->\s*$")
 FENCE = re.compile(r"^(```+|~~~+)\s*([\w+-]*)")
 SHELL_LANGUAGES = {"sh", "shell", "bash", "console"}
 TIMEOUT_SECONDS = 120
@@ -88,10 +96,24 @@ def matches(expected, actual):
     return fit(0, 0)
 
 
-def run_document(path, bins):
+def read_blocks(path):
     with open(path, encoding="utf-8") as f:
-        lines = f.read().split("\n")
-    blocks = parse_blocks(lines)
+        return parse_blocks(f.read().split("\n"))
+
+
+def write_files(path, directory):
+    """Writes the document's file blocks into directory; the number written."""
+    written = 0
+    for marker, block in read_blocks(path):
+        if marker is not None and marker.group(1).startswith("file "):
+            with open(os.path.join(directory, marker.group(4)), "w", encoding="utf-8") as f:
+                f.write(block.text)
+            written += 1
+    return written
+
+
+def run_document(path, bins, tag=None):
+    blocks = read_blocks(path)
     failures = []
     ran = 0
     env = dict(os.environ)
@@ -114,7 +136,7 @@ def run_document(path, bins):
             if kind == "no-run":
                 continue
             if kind.startswith("file "):
-                with open(os.path.join(work, marker.group(3)), "w", encoding="utf-8") as f:
+                with open(os.path.join(work, marker.group(4)), "w", encoding="utf-8") as f:
                     f.write(block.text)
                 continue
             if index >= len(blocks):
@@ -122,7 +144,9 @@ def run_document(path, bins):
                 continue
             expected_block = blocks[index][1]
             index += 1
-            want_exit = int(marker.group(2) or 0)
+            if marker.group(2) != tag:
+                continue
+            want_exit = int(marker.group(3) or 0)
             try:
                 done = subprocess.run(
                     ["bash", "--noprofile", "--norc", "-e", "-o", "pipefail", "-c", block.text],
@@ -132,7 +156,10 @@ def run_document(path, bins):
                 failures.append(where + ": did not finish in %d s" % TIMEOUT_SECONDS)
                 continue
             ran += 1
-            actual = done.stdout.decode("utf-8", "replace").split("\n")
+            printed = done.stdout.decode("utf-8", "replace")
+            if tag == "wine":
+                printed = printed.replace("\r\n", "\n")
+            actual = printed.split("\n")
             expected = expected_block.text.split("\n")
             problems = []
             if done.returncode != want_exit:
@@ -151,12 +178,23 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--bin", action="append", default=[],
                         help="a directory to put first on PATH")
+    parser.add_argument("--tag", help="run the examples with this tag, and only those")
+    parser.add_argument("--write-files", metavar="DIR",
+                        help="write the file blocks into DIR, run nothing")
     parser.add_argument("documents", nargs="+")
     args = parser.parse_args()
+    if args.write_files:
+        for document in args.documents:
+            if write_files(document, args.write_files) == 0:
+                print("%s: no file blocks" % document)
+                return 1
+        return 0
     total = 0
     failed = 0
     for document in args.documents:
-        ran, failures = run_document(document, args.bin)
+        ran, failures = run_document(document, args.bin, args.tag)
+        if args.tag and ran == 0 and not failures:
+            failures.append("%s: no examples tagged %s" % (document, args.tag))
         total += ran
         for failure in failures:
             print("FAIL " + failure)
