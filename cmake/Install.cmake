@@ -40,7 +40,7 @@ install(FILES ${PROJECT_BINARY_DIR}/VeskCommands.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 if(WIN32)
-  if(VESK_MSVC_IMPORT_LIBRARY)
+  if(VESK_MSVC_IMPORT_LIBRARY_FILE)
     install(FILES ${VESK_MSVC_IMPORT_LIBRARY_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR})
   endif()
   # For toolchains that make their own import library from the export list.

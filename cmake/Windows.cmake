@@ -10,11 +10,14 @@ set(VESK_DEF_FILE ${PROJECT_SOURCE_DIR}/src/api/VeskCommands.def)
 target_sources(VeskCommands PRIVATE ${VESK_DEF_FILE})
 vesk_version_resource(VeskCommands FILETYPE VFT_DLL DESCRIPTION "${PROJECT_DESCRIPTION}")
 
-# The import library for Microsoft's linker and lld-link, made from the .def file. Its members
-# are short import records, which those linkers accept under /SAFESEH (their default for
-# 32-bit images); the GNU import library's are objects that /SAFESEH refuses.
-option(VESK_MSVC_IMPORT_LIBRARY "Make VeskCommands.lib for MSVC-style linkers" ON)
-if(VESK_MSVC_IMPORT_LIBRARY)
+# For a MinGW build, the import library for Microsoft's linker and lld-link too, made from the
+# .def file (an MSVC build makes its own). Its members are short import records, which those
+# linkers accept under /SAFESEH (their default for 32-bit images); the GNU import library's
+# are objects that /SAFESEH refuses. It ships with the install tree, so a sub-project, which
+# installs nothing, need not make it.
+option(VESK_MSVC_IMPORT_LIBRARY "Make VeskCommands.lib for MSVC-style linkers"
+       ${PROJECT_IS_TOP_LEVEL})
+if(VESK_MSVC_IMPORT_LIBRARY AND MINGW)
   find_program(VESK_LLVM_DLLTOOL llvm-dlltool)
   if(NOT VESK_LLVM_DLLTOOL)
     message(FATAL_ERROR "llvm-dlltool not found (apt-get install llvm), needed for "

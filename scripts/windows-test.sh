@@ -49,7 +49,7 @@ ctest --preset windows --timeout 120
 
 version=$(sed -n 's/^project(VeskCommands VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 step "consumers: MinGW and MSVC mode against the install tree and the release ZIP"
-tests/consumers/windows.sh build/windows build/windows/install "$version" \
+JOBS=$jobs tests/consumers/windows.sh build/windows build/windows/install "$version" \
   build/windows/consumers
 
 veskctl=build/windows/install/bin/veskctl.exe

@@ -9,7 +9,8 @@
 #     under its defaults (/SAFESEH) against VeskCommands.lib, which the GNU import library
 #     fails; the same through the CMake package, which must hand lld-link VeskCommands.lib;
 #   - the ZIP that cpack makes (and its debug part): unpacked, checked, the CMake project
-#     built against it.
+#     built against it;
+#   - a MinGW project that add_subdirectory()s the source tree (tests/consumers/subproject).
 set -euo pipefail
 build="$1"
 tree="$(cd "$2" && pwd)"
@@ -103,3 +104,16 @@ cmake_consumer "$work/$archive" "$work/zip"
 [ -f "$work/$archive/bin/VeskCommands.dll.debug" ] ||
   { echo "$archive-debug.zip does not put the debug file beside the DLL" >&2; exit 1; }
 echo "the release ZIP and its debug part unpack into one tree"
+
+mkdir -p "$work/subproject/app"
+python3 "$root/tests/docs/run_doc_examples.py" --write-files "$work/subproject/app" "$root/README.md"
+cmake -S "$here/subproject" -B "$work/subproject/build" --toolchain "$mingw_toolchain" \
+  -DCMAKE_BUILD_TYPE=Release -DVESK_SOURCE_DIR="$root" \
+  -DVESK_APP_SOURCE="$work/subproject/app/app.c" >/dev/null
+cmake --build "$work/subproject/build" -j"${JOBS:-2}" >/dev/null
+cp "$work/subproject/build/VeskCommands/VeskCommands.dll" "$work/subproject/build/"
+set +e
+printed=$(run "$work/subproject/build/app.exe")
+code=$?
+set -e
+expect "MinGW sub-project, exit $code" "$no_device exit 1" "$printed exit $code"
