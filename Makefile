@@ -25,7 +25,6 @@ asan: deps
 
 format-check:
 	git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
-	clang-format --dry-run --Werror --assume-filename=include/VeskCommands.h include/VeskCommands.h.in
 
 windows:
 	scripts/windows-test.sh

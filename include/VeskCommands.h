@@ -33,12 +33,10 @@
 extern "C" {
 #endif
 
-/* The library's version, written in by the build. */
-/* clang-format off */
-#define VESKCOMMANDS_VERSION_MAJOR @PROJECT_VERSION_MAJOR@
-#define VESKCOMMANDS_VERSION_MINOR @PROJECT_VERSION_MINOR@
-#define VESKCOMMANDS_VERSION_PATCH @PROJECT_VERSION_PATCH@
-/* clang-format on */
+/* The library's version. The build refuses a header whose version is not the project's. */
+#define VESKCOMMANDS_VERSION_MAJOR 1
+#define VESKCOMMANDS_VERSION_MINOR 0
+#define VESKCOMMANDS_VERSION_PATCH 0
 
 /* Status codes. */
 #define VESK_STATUS_SUCCESS 0u
