@@ -93,9 +93,17 @@ void Dump(const std::string& what) {
   CALLGRIND_DUMP_STATS_AT(what.c_str());
 }
 
+// The name without its trailing blank: callgrind's dump names lose it, and the table's
+// reader matches rows on them.
+std::string Label(const vesk::CatalogueEntry& e) {
+  std::string s = e.name;
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
 bool Measure(const vesk::CatalogueEntry& e) {
   vesk::sim::ScopedDevice device(vesk::sim::LoadProfileText(ProfileFor(e), "bench", nullptr));
-  const std::string name = std::string(e.name);
+  const std::string name = Label(e);
   // Each firmware's own version, as a process that starts on it would detect.
   vesk::ForgetDetectedVersion();
   if (VeskCommandInit() != VESK_STATUS_SUCCESS) {
@@ -157,7 +165,7 @@ int main() {
   // The actions too: on the simulated firmware they only move its provisioning state.
   for (const vesk::CatalogueEntry& e : vesk::kCatalogue) {
     ok = Measure(e) && ok;
-    std::printf("command %s\n", e.name);
+    std::printf("command %s\n", Label(e).c_str());
   }
   std::printf("repeats %d\n", kRepeats);
   return ok ? 0 : 1;
