@@ -74,8 +74,7 @@ uint32_t InvokeCommand(uint32_t code, char* buffer, uint32_t size, const uint8_t
   VESKCommand* command = registry[index];
   const uint32_t status = command->Execute(parameter, parameterSize);
   if (status != kStatusSuccess) return status;
-  return CopyTextToBuffer(command->GetResponseText(), buffer, size) ? kStatusSuccess
-                                                                    : kStatusFailure;
+  return command->WriteResponseText(buffer, size) ? kStatusSuccess : kStatusFailure;
 }
 
 void ReleaseRegistry() {

@@ -1,10 +1,15 @@
 // One node of a command's result tree: a leaf renders as "name = value", a node with
 // children as a "name:" heading followed by its children one tab deeper.
+//
+// A command fills its tree afresh on every call, mostly with the same shape as the last
+// time, so a node keeps the children it had, and their texts' storage, after Recycle: the
+// next tree of the same shape is built without allocating.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vesk {
@@ -32,15 +37,32 @@ class FieldString {
   // Destroys all children; name and value stay.
   virtual void Clear();
 
+  // Appends a child named name, with no value and no children, for the caller to fill in
+  // place. The reference holds until this node's next child is appended.
+  FieldString& AddNode(std::string_view name);
+  // Appends a leaf and returns its value, empty, to be written in place.
+  std::string& AddLeaf(std::string_view name) { return AddNode(name).value_; }
+  void AddLeaf(std::string_view name, std::string_view value) { AddLeaf(name).append(value); }
+  // Drops the children, as Clear does, but keeps them and their storage for the next tree.
+  void Recycle() { childCount_ = 0; }
+
+  // The length of ToString(indent), and the same text written at out, which must have room
+  // for it; returns the end of what was written.
+  size_t RenderedLength(int32_t indent) const;
+  char* Render(char* out, int32_t indent) const;
+
   const std::string& name() const { return name_; }
   const std::string& value() const { return value_; }
+  std::string& mutableName() { return name_; }
+  std::string& mutableValue() { return value_; }
   int32_t childCount() const { return childCount_; }
-  const FieldString& child(int32_t index) const { return *children_[static_cast<size_t>(index)]; }
+  const FieldString& child(int32_t index) const { return children_[static_cast<size_t>(index)]; }
 
  private:
-  void AppendTo(std::string& out, int32_t indent) const;
+  void Swap(FieldString& other) noexcept;
 
-  std::vector<std::unique_ptr<FieldString>> children_;
+  // The first childCount_ are the children; the rest are kept from earlier trees.
+  std::vector<FieldString> children_;
   std::string value_;
   int32_t childCount_ = 0;
   std::string name_;

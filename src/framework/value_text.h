@@ -46,6 +46,8 @@ std::string ShortStringToText(const ShortString& s);
 std::string IPv4ToText(uint32_t address);
 std::string TimeToText(const FirmwareTime& t);
 std::string DayOfWeekText(uint16_t day);
+// The same, as a static text: "" for a day past 6.
+const char* DayOfWeekName(uint16_t day);
 std::string ByteToHex(uint8_t byte);
 std::string BytesToHex(const uint8_t* bytes, uint32_t count);
 // 16 bytes in memory order, grouped 8-4-4-4-12; nothing is byte-swapped.
@@ -69,6 +71,30 @@ std::string EnumText(uint32_t value, const char* const* names, uint32_t count);
 template <uint32_t N>
 std::string EnumText(uint32_t value, const char* const (&names)[N]) {
   return EnumText(value, names, N);
+}
+
+// The same texts appended to out, for a value written in place in its leaf
+// (FieldString::AddLeaf): a leaf that kept its storage from the last call then needs no
+// allocation. The functions above return what these append to an empty text.
+void AppendUInt(std::string& out, uint32_t value);
+// Signed decimal: a minus sign for a value with the top bit set, as statuses are shown.
+void AppendSignedDecimal(std::string& out, uint32_t value);
+void AppendBool(std::string& out, uint32_t flag);
+void AppendIPv4(std::string& out, uint32_t address);
+void AppendTime(std::string& out, const FirmwareTime& t);
+void AppendHex(std::string& out, const uint8_t* bytes, uint32_t count);
+void AppendGuid(std::string& out, const uint8_t* bytes);
+void AppendUndefinedValue(std::string& out, uint32_t value);
+// Every text that comes from the device's bytes is made here.
+void AppendFixedFieldText(std::string& out, const uint8_t* field, uint32_t size);
+void AppendPrefixedText(std::string& out, const uint8_t* characters, uint32_t n);
+void AppendShortString(std::string& out, const ShortString& s);
+void AppendEnum(std::string& out, uint32_t value, const char* const* names, uint32_t count);
+void AppendHashAlgorithm(std::string& out, uint32_t algorithm);
+
+template <uint32_t N>
+void AppendEnum(std::string& out, uint32_t value, const char* const (&names)[N]) {
+  AppendEnum(out, value, names, N);
 }
 
 }  // namespace vesk

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "framework/value_text.h"
 #include "protocol/status.h"
 #include "protocol/version_mask.h"
 #include "transport/client.h"
@@ -48,6 +49,16 @@ void VESKCommand::GetResponseBuffer(uint8_t* buffer, uint32_t size) {
 
 std::string VESKCommand::GetResponseText() {
   return result.ToString(-1);
+}
+
+bool VESKCommand::WriteResponseText(char* buffer, uint32_t size) const {
+  // Measured first, so that a text that does not fit leaves the buffer as it was, and only
+  // the bytes after the text need zeroing.
+  const size_t length = result.RenderedLength(-1);
+  if (buffer == nullptr || length >= size) return false;
+  result.Render(buffer, -1);
+  std::memset(buffer + length, 0, size - length);
+  return true;
 }
 
 std::string VESKCommand::GetName() {
@@ -127,9 +138,9 @@ uint32_t VESKCommand::Run(const uint8_t* request, uint32_t requestLength, uint8_
   SecureBuffer copy;
   if (!copy.Allocate(capacity)) return kStatusFailure;
   std::memcpy(copy.data(), response, received);
-  Clear();
   rawResponse = std::move(copy);
   rawResponseLength = received;
+  result.Recycle();
   try {
     return FormatResponse() == kStatusSuccess ? kStatusSuccess : kStatusFailure;
   } catch (...) {
@@ -139,7 +150,7 @@ uint32_t VESKCommand::Run(const uint8_t* request, uint32_t requestLength, uint8_
 }
 
 uint32_t VESKCommand::SetStatus(uint32_t status) {
-  result.AddField(FieldString(status));
+  AppendSignedDecimal(result.AddLeaf("Status"), status);
   return status;
 }
 

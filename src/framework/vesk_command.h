@@ -35,6 +35,9 @@ class VESKCommand {
   virtual void GetResponseBuffer(uint8_t* buffer, uint32_t size);
   // The rendered result tree.
   virtual std::string GetResponseText();
+  // The same text written into buffer and the rest of its size bytes zeroed, when the text
+  // and its terminator fit; false, with the buffer untouched, when they do not.
+  bool WriteResponseText(char* buffer, uint32_t size) const;
   virtual std::string GetName();
   virtual uint32_t GetCommandType();
   virtual uint32_t GetCommandCode();
