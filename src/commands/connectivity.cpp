@@ -136,11 +136,14 @@ class ConnectivityQuery : public ORVHICommand {
   // Rewrites the reply of *received bytes into the record; 1 when it ran out too early or
   // exceeds the record. On 1 neither the buffer nor *received changes.
   uint32_t UnpackResponse(uint8_t* response, uint32_t* received) {
-    SecureBuffer scratch;
-    if (!scratch.Allocate(RecordSize())) return kStatusFailure;
-    RecordUnpacker unpacker(response, *received, scratch.data(), RecordSize());
-    if (!Walk(unpacker) || unpacker.refused()) return kStatusFailure;
-    WireWriter(response, RecordSize()).Bytes(0, scratch.data(), RecordSize());
+    // Kept from call to call, and all zero between calls: the record carries the
+    // authorisation code.
+    if (record_.size() != RecordSize() && !record_.Allocate(RecordSize())) return kStatusFailure;
+    RecordUnpacker unpacker(response, *received, record_.data(), RecordSize());
+    const bool whole = Walk(unpacker) && !unpacker.refused();
+    if (whole) WireWriter(response, RecordSize()).Bytes(0, record_.data(), RecordSize());
+    WipeBytes(record_.data(), RecordSize());
+    if (!whole) return kStatusFailure;
     *received = RecordSize();
     return kStatusSuccess;
   }
@@ -151,6 +154,9 @@ class ConnectivityQuery : public ORVHICommand {
   virtual bool Walk(RecordUnpacker& u) = 0;
   // Whether the stored response has the record's size, as every unpacked reply has.
   bool StoredIsRecord() const { return rawResponseLength == RecordSize(); }
+
+ private:
+  SecureBuffer record_;
 };
 
 // The part of the two data records up to and including the contract list's head, and the

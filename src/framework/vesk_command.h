@@ -50,7 +50,8 @@ class VESKCommand {
   // 16 without transport, 2066 when the masks exclude this firmware or platform, else 0.
   virtual uint32_t CheckSupported();
   // The invoke pipeline: reconnect once, gate, exchange, check, store, format. Every failure
-  // before the store keeps the previous response and result tree.
+  // before the store keeps the previous response and result tree. A response buffer from
+  // ReplyBuffer is taken over as the stored response; any other is copied.
   virtual uint32_t Run(const uint8_t* request, uint32_t requestLength, uint8_t* response,
                        uint32_t capacity);
   // Fills the result tree from the stored response; 0 on success.
@@ -77,6 +78,9 @@ class VESKCommand {
   }
   // For formatters that must patch the stored copy in place.
   uint8_t* MutableStoredResponse() { return rawResponse.empty() ? nullptr : rawResponse.data(); }
+  // The response buffer Execute hands to Run: capacity bytes, all zero, kept from call to
+  // call. Null when the memory cannot be had.
+  uint8_t* ReplyBuffer(uint32_t capacity);
 
   VESK* transport;
   std::string name;
@@ -87,6 +91,11 @@ class VESKCommand {
   FieldString result;
   uint32_t versionMask;
   uint32_t platformMask;
+
+ private:
+  // Run stores an accepted reply by taking this buffer for rawResponse; the response it
+  // replaces, wiped, is the next call's reply buffer. A refused reply is wiped from it.
+  SecureBuffer replyBuffer_;
 };
 
 }  // namespace vesk

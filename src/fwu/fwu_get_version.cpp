@@ -51,10 +51,9 @@ uint32_t FwuGetVersion::Execute(const uint8_t*, uint32_t) {
   const CatalogueEntry& row = CatalogueRow(Row::FwuGetVersion);
   uint8_t request[4] = {};
   StoreU32(request, 0);
-  uint8_t response[kRecordSize] = {};
-  const uint32_t status = Run(request, row.requestLength, response, row.capacity);
-  WipeBytes(response, sizeof(response));
-  return status;
+  uint8_t* response = ReplyBuffer(row.capacity);
+  if (response == nullptr) return kStatusFailure;
+  return Run(request, row.requestLength, response, row.capacity);
 }
 
 uint32_t FwuGetVersion::CheckResponse(uint8_t* response, uint32_t capacity, uint32_t* received) {
