@@ -79,9 +79,9 @@ class GetCodeVersions : public TailQuery {
     for (uint32_t i = 0; i < count && i < kMaxEntries; ++i) {
       const uint8_t* entry = f.Span(kEntriesOffset + i * kEntrySize, kEntrySize);
       if (entry == nullptr) break;
-      FieldString& version = versions.AddNode("");
-      AppendShortString(version.mutableName(), ShortString::Read(entry));
-      AppendShortString(version.mutableValue(), ShortString::Read(entry + ShortString::kWireSize));
+      TextBuffer& version = versions.AddLeafNamed(
+          [&](TextBuffer& name) { AppendShortString(name, ShortString::Read(entry)); });
+      AppendShortString(version, ShortString::Read(entry + ShortString::kWireSize));
     }
     return kStatusSuccess;
   }
@@ -97,7 +97,7 @@ class GetInterfaceVersion : public FixedSizeQuery {
     uint8_t minor = 0;
     const uint32_t status = GetResponseVersion(&major, &minor);
     if (status != kStatusSuccess) return status;
-    std::string& version = result.AddLeaf("Version");
+    TextBuffer& version = result.AddLeaf("Version");
     AppendUInt(version, major);
     version.push_back('.');
     AppendUInt(version, minor);

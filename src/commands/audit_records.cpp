@@ -39,14 +39,14 @@ class AuditRecordQuery : public PrefixedTextQuery {
     AppendBool(result.AddLeaf("AdditionalCaSerialNums"), f.U32(141));
     AppendBool(result.AddLeaf("IsOemDefault"), f.U32(145));
     AppendBool(result.AddLeaf("IsTimeValid"), f.U32(149));
-    std::string& address = result.AddLeaf("ProvServerIP");
+    TextBuffer& address = result.AddLeaf("ProvServerIP");
     if (layout_.addressIsText) {
       f.Text(address, kAddressOffset, kAddressTextSize);
     } else {
       AppendIPv4(address, f.U32(kAddressOffset));
     }
     const uint8_t* time = f.Span(layout_.timeOffset, FirmwareTime::kWireSize);
-    std::string& start = result.AddLeaf("TlsStartTime");
+    TextBuffer& start = result.AddLeaf("TlsStartTime");
     if (time != nullptr) AppendTime(start, FirmwareTime::Read(time));
     AppendStoredText(result.AddLeaf("ProvServerFQDN"));
     return kStatusSuccess;

@@ -24,7 +24,7 @@ class EnumerateHashHandles : public TailQuery {
     StoredFields f = Stored();
     const uint32_t count = f.U32(kCountOffset);
     if (!f.ok()) return kStatusFailure;
-    std::string& handles = result.AddLeaf("Handles");
+    TextBuffer& handles = result.AddLeaf("Handles");
     for (uint32_t i = 0; i < count && i < kMaxHandles; ++i) {
       const uint32_t handle = f.U32(kHandlesOffset + 4 * i);
       if (!f.ok()) return kStatusFailure;

@@ -99,7 +99,7 @@ class RecordUnpacker {
 };
 
 // A record slot's characters up to the first zero byte; its length is not used for display.
-void Slot(std::string& out, StoredFields& f, uint32_t offset) {
+void Slot(TextBuffer& out, StoredFields& f, uint32_t offset) {
   f.Text(out, offset + 2, kSlotCharacters);
 }
 

@@ -35,7 +35,7 @@ class GetTcpipParameters : public PrefixedTextQuery {
     // Only a statically configured firmware reports addresses of its own that mean anything.
     const bool isStatic = dhcpMode == 1;
     for (uint32_t i = 0; i < 3; ++i) {
-      std::string& address = result.AddLeaf(kStaticFields[i]);
+      TextBuffer& address = result.AddLeaf(kStaticFields[i]);
       if (isStatic) {
         AppendIPv4(address, f.U32(20 + 4 * i));
       } else {

@@ -37,9 +37,11 @@ class GetPid : public FixedSizeQuery {
     if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     // Both groups end where the PID text ends: a zero byte in the value would cut the
     // caller's C string, and a PID of four characters or fewer has no second group.
-    std::string& pid = result.AddLeaf("PID");
+    TextBuffer& pid = result.AddLeaf("PID");
+    const size_t start = pid.size();
     Stored().Text(pid, 16, 8);
-    pid.insert(pid.size() < 4 ? pid.size() : 4, 1, '-');
+    const size_t length = pid.size() - start;
+    pid.insert(start + (length < 4 ? length : 4), '-');
     return kStatusSuccess;
   }
 };

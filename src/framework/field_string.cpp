@@ -7,15 +7,26 @@
 
 namespace vesk {
 
-FieldString::FieldString(std::string name, std::string value)
-    : value_(std::move(value)), name_(std::move(name)) {}
+namespace {
+// Room for the children of most nodes at once, rather than growing one child at a time.
+constexpr size_t kFirstChildren = 8;
+}  // namespace
 
-FieldString::FieldString(uint32_t status) : name_("Status") {
-  AppendSignedDecimal(value_, status);
+FieldString::FieldString(std::string name, std::string value) : nameLength_(name.size()) {
+  // A root has neither, and then needs no storage at all.
+  if (name.empty() && value.empty()) return;
+  text_.append(name);
+  text_.append(kSeparator, kSeparatorLength);
+  text_.append(value);
+}
+
+FieldString::FieldString(uint32_t status) : nameLength_(6) {
+  text_.append("Status = ");
+  AppendSignedDecimal(text_, status);
 }
 
 FieldString::FieldString(const FieldString& other)
-    : value_(other.value_), childCount_(0), name_(other.name_) {
+    : text_(other.text_), nameLength_(other.nameLength_) {
   children_.reserve(static_cast<size_t>(other.childCount_));
   for (int32_t i = 0; i < other.childCount_; ++i) {
     children_.push_back(other.child(i));
@@ -25,10 +36,11 @@ FieldString::FieldString(const FieldString& other)
 
 FieldString::FieldString(FieldString&& other) noexcept
     : children_(std::move(other.children_)),
-      value_(std::move(other.value_)),
-      childCount_(other.childCount_),
-      name_(std::move(other.name_)) {
+      text_(std::move(other.text_)),
+      nameLength_(other.nameLength_),
+      childCount_(other.childCount_) {
   other.children_.clear();
+  other.nameLength_ = 0;
   other.childCount_ = 0;
 }
 
@@ -36,26 +48,29 @@ FieldString::~FieldString() = default;
 
 void FieldString::Swap(FieldString& other) noexcept {
   children_.swap(other.children_);
-  value_.swap(other.value_);
+  text_.swap(other.text_);
+  std::swap(nameLength_, other.nameLength_);
   std::swap(childCount_, other.childCount_);
-  name_.swap(other.name_);
 }
 
-FieldString& FieldString::AddNode(std::string_view name) {
+FieldString& FieldString::AddRenamedNode(std::string_view name) {
   const size_t index = static_cast<size_t>(childCount_);
-  if (index == children_.size()) children_.emplace_back(std::string(), std::string());
+  if (index == children_.size()) {
+    if (index == children_.capacity()) children_.reserve(index < 4 ? kFirstChildren : 2 * index);
+    children_.push_back(FieldString());
+  }
   FieldString& node = children_[index];
-  node.name_.assign(name.data(), name.size());
-  node.value_.clear();
+  node.text_.clear();
+  node.text_.append(name);
+  node.text_.append(kSeparator, kSeparatorLength);
+  node.nameLength_ = name.size();
   node.childCount_ = 0;
   ++childCount_;
   return node;
 }
 
 void FieldString::AddField(std::string name, std::string value) {
-  FieldString& node = AddNode(std::string_view());
-  node.name_.swap(name);
-  node.value_.swap(value);
+  AddLeaf(name, value);
 }
 
 void FieldString::AddField(const FieldString& node) {
@@ -75,42 +90,59 @@ std::string FieldString::ToString(int32_t indent) const {
   return out;
 }
 
+// A leaf's line and line feed are handled in its parent's loop, without a call of their own:
+// most nodes are leaves.
 size_t FieldString::RenderedLength(int32_t indent) const {
   size_t length = indent > 0 ? static_cast<size_t>(indent) : 0;
   if (childCount_ != 0) {
-    if (!name_.empty()) length += name_.size() + 2;
-    for (int32_t i = 0; i < childCount_; ++i) length += child(i).RenderedLength(indent + 1);
-  } else if (indent >= 0 || !name_.empty()) {
-    length += name_.size() + 3 + value_.size() + 1;
+    if (nameLength_ != 0) length += nameLength_ + 2;
+    const size_t tabs = indent + 1 > 0 ? static_cast<size_t>(indent + 1) : 0;
+    for (int32_t i = 0; i < childCount_; ++i) {
+      const FieldString& c = child(i);
+      length += c.childCount_ == 0 && indent >= -1 ? tabs + c.Line().size() + 1
+                                                   : c.RenderedLength(indent + 1);
+    }
+  } else if (indent >= 0 || nameLength_ != 0) {
+    length += Line().size() + 1;
   }
   return length;
 }
 
 namespace {
-char* Put(char* out, const std::string& text) {
-  std::memcpy(out, text.data(), text.size());
-  return out + text.size();
+char* PutLine(char* out, size_t tabs, std::string_view line) {
+  if (tabs != 0) {
+    std::memset(out, '\t', tabs);
+    out += tabs;
+  }
+  std::memcpy(out, line.data(), line.size());
+  out += line.size();
+  *out++ = '\n';
+  return out;
 }
 }  // namespace
 
 char* FieldString::Render(char* out, int32_t indent) const {
-  if (indent > 0) {
-    std::memset(out, '\t', static_cast<size_t>(indent));
-    out += indent;
-  }
+  const size_t tabs = indent > 0 ? static_cast<size_t>(indent) : 0;
   if (childCount_ != 0) {
-    if (!name_.empty()) {
-      out = Put(out, name_);
+    if (tabs != 0) {
+      std::memset(out, '\t', tabs);
+      out += tabs;
+    }
+    if (nameLength_ != 0) {
+      std::memcpy(out, text_.data(), nameLength_);
+      out += nameLength_;
       *out++ = ':';
       *out++ = '\n';
     }
-    for (int32_t i = 0; i < childCount_; ++i) out = child(i).Render(out, indent + 1);
-  } else if (indent >= 0 || !name_.empty()) {
+    const size_t childTabs = indent + 1 > 0 ? static_cast<size_t>(indent + 1) : 0;
+    for (int32_t i = 0; i < childCount_; ++i) {
+      const FieldString& c = child(i);
+      out = c.childCount_ == 0 && indent >= -1 ? PutLine(out, childTabs, c.Line())
+                                               : c.Render(out, indent + 1);
+    }
+  } else if (indent >= 0 || nameLength_ != 0) {
     // A root (negative indent, no name) without children renders as nothing at all.
-    out = Put(out, name_);
-    std::memcpy(out, " = ", 3);
-    out = Put(out + 3, value_);
-    *out++ = '\n';
+    out = PutLine(out, tabs, Line());
   }
   return out;
 }

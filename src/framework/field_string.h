@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/text_buffer.h"
+
 namespace vesk {
 
 class FieldString {
@@ -39,10 +41,36 @@ class FieldString {
 
   // Appends a child named name, with no value and no children, for the caller to fill in
   // place. The reference holds until this node's next child is appended.
-  FieldString& AddNode(std::string_view name);
-  // Appends a leaf and returns its value, empty, to be written in place.
-  std::string& AddLeaf(std::string_view name) { return AddNode(name).value_; }
+  FieldString& AddNode(std::string_view name) {
+    const size_t index = static_cast<size_t>(childCount_);
+    if (index < children_.size()) {
+      FieldString& node = children_[index];
+      // A tree mostly repeats the last one's shape: the kept child often has its name
+      // already, and then only its old value goes.
+      if (node.HasName(name)) {
+        node.text_.Truncate(name.size() + kSeparatorLength);
+        node.childCount_ = 0;
+        ++childCount_;
+        return node;
+      }
+    }
+    return AddRenamedNode(name);
+  }
+  // Appends a leaf and returns the text its value goes to, by appending: the text ends where
+  // the value written so far ends, and what comes before that is not the value's.
+  TextBuffer& AddLeaf(std::string_view name) { return AddNode(name).text_; }
   void AddLeaf(std::string_view name, std::string_view value) { AddLeaf(name).append(value); }
+  // As AddLeaf, for a name that writeName(text) appends to text: a name made from the
+  // device's bytes.
+  template <typename WriteName>
+  TextBuffer& AddLeafNamed(WriteName writeName) {
+    FieldString& node = AddNode(std::string_view());
+    node.text_.clear();
+    writeName(node.text_);
+    node.nameLength_ = node.text_.size();
+    node.text_.append(kSeparator, kSeparatorLength);
+    return node.text_;
+  }
   // Drops the children, as Clear does, but keeps them and their storage for the next tree.
   void Recycle() { childCount_ = 0; }
 
@@ -51,21 +79,35 @@ class FieldString {
   size_t RenderedLength(int32_t indent) const;
   char* Render(char* out, int32_t indent) const;
 
-  const std::string& name() const { return name_; }
-  const std::string& value() const { return value_; }
-  std::string& mutableName() { return name_; }
-  std::string& mutableValue() { return value_; }
+  std::string_view name() const { return text_.view().substr(0, nameLength_); }
+  std::string_view value() const {
+    return text_.empty() ? std::string_view() : text_.view().substr(nameLength_ + kSeparatorLength);
+  }
   int32_t childCount() const { return childCount_; }
   const FieldString& child(int32_t index) const { return children_[static_cast<size_t>(index)]; }
 
  private:
+  static constexpr char kSeparator[] = " = ";
+  static constexpr size_t kSeparatorLength = 3;
+
+  FieldString() = default;
+  bool HasName(std::string_view name) const;
+  FieldString& AddRenamedNode(std::string_view name);
   void Swap(FieldString& other) noexcept;
+  // A leaf's line without its indentation and line feed.
+  std::string_view Line() const { return text_.empty() ? kSeparator : text_.view(); }
 
   // The first childCount_ are the children; the rest are kept from earlier trees.
   std::vector<FieldString> children_;
-  std::string value_;
+  // The leaf's line: name, " = " and value; empty for a node with neither name nor value.
+  TextBuffer text_;
+  size_t nameLength_ = 0;
   int32_t childCount_ = 0;
-  std::string name_;
 };
+
+inline bool FieldString::HasName(std::string_view name) const {
+  return nameLength_ == name.size() && text_.size() >= nameLength_ + kSeparatorLength &&
+         (name.empty() || std::memcmp(text_.data(), name.data(), name.size()) == 0);
+}
 
 }  // namespace vesk

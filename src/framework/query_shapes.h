@@ -59,7 +59,7 @@ class PrefixedTextQuery : public TailQuery {
 
  protected:
   // The text that closes the stored reply, appended to out.
-  void AppendStoredText(std::string& out) const { Stored().PrefixedText(out, lengthOffset_); }
+  void AppendStoredText(TextBuffer& out) const { Stored().PrefixedText(out, lengthOffset_); }
 
  private:
   uint32_t lengthOffset_;
@@ -68,7 +68,7 @@ class PrefixedTextQuery : public TailQuery {
 // Appends names[value - first] for a value in [first, first + N), else the undefined-value
 // text of the value itself: for enumerations whose first name is not at 0.
 template <uint32_t N>
-void AppendEnumFrom(std::string& out, uint32_t value, uint32_t first,
+void AppendEnumFrom(TextBuffer& out, uint32_t value, uint32_t first,
                     const char* const (&names)[N]) {
   if (value >= first && value - first < N) {
     out.append(names[value - first]);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "framework/value_text.h"
 #include "protocol/wire.h"
@@ -21,56 +20,33 @@ class StoredFields {
   // The bytes [offset, offset + count), or null.
   const uint8_t* Span(uint32_t offset, uint32_t count) { return r_.Span(offset, count); }
 
-  // Each text below is appended to out, for a value written in place in its leaf
+  // Each text below is appended to out, the value of a leaf written in place
   // (FieldString::AddLeaf); a field outside the stored bytes appends nothing.
   //
   // The 32-bit number at offset, in decimal.
-  void Number(std::string& out, uint32_t offset) { AppendUInt(out, U32(offset)); }
+  void Number(TextBuffer& out, uint32_t offset) { AppendUInt(out, U32(offset)); }
   // A fixed-size text field: its bytes up to the first zero byte.
-  void Text(std::string& out, uint32_t offset, uint32_t size) {
+  void Text(TextBuffer& out, uint32_t offset, uint32_t size) {
     const uint8_t* field = Span(offset, size);
     if (field != nullptr) AppendFixedFieldText(out, field, size);
   }
   // A length-prefixed text: the 16-bit length at lengthOffset and the characters after it;
   // never more than 256 of them, cut at the first zero byte.
-  void PrefixedText(std::string& out, uint32_t lengthOffset) {
+  void PrefixedText(TextBuffer& out, uint32_t lengthOffset) {
     uint32_t n = U16(lengthOffset);
     if (n > kMaxTextLength) n = kMaxTextLength;
     const uint8_t* text = Span(lengthOffset + 2, n);
     if (text != nullptr) AppendPrefixedText(out, text, n);
   }
   // count bytes as "aa bb ...".
-  void Hex(std::string& out, uint32_t offset, uint32_t count) {
+  void Hex(TextBuffer& out, uint32_t offset, uint32_t count) {
     const uint8_t* bytes = Span(offset, count);
     if (bytes != nullptr) AppendHex(out, bytes, count);
   }
   // 16 bytes as a GUID text, in memory order.
-  void Guid(std::string& out, uint32_t offset) {
+  void Guid(TextBuffer& out, uint32_t offset) {
     const uint8_t* bytes = Span(offset, 16);
     if (bytes != nullptr) AppendGuid(out, bytes);
-  }
-
-  // The same texts on their own.
-  std::string Number(uint32_t offset) { return UIntToText(U32(offset)); }
-  std::string Text(uint32_t offset, uint32_t size) {
-    std::string text;
-    Text(text, offset, size);
-    return text;
-  }
-  std::string PrefixedText(uint32_t lengthOffset) {
-    std::string text;
-    PrefixedText(text, lengthOffset);
-    return text;
-  }
-  std::string Hex(uint32_t offset, uint32_t count) {
-    std::string text;
-    Hex(text, offset, count);
-    return text;
-  }
-  std::string Guid(uint32_t offset) {
-    std::string text;
-    Guid(text, offset);
-    return text;
   }
 
   bool ok() const { return r_.ok(); }

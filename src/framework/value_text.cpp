@@ -31,128 +31,113 @@ namespace {
 // Windows DLL does not carry.
 const char kHexDigits[] = "0123456789abcdef";
 
-// Writes value's decimal digits at out, which has room for ten; returns their end.
-char* PutUInt(char* out, uint32_t value) {
-  char digits[10];
-  uint32_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n != 0) *out++ = digits[--n];
-  return out;
-}
-
-char* PutText(char* out, const char* text) {
-  while (*text != '\0') *out++ = *text++;
-  return out;
-}
-
 char* PutHex(char* out, uint8_t byte) {
   out[0] = kHexDigits[byte >> 4];
   out[1] = kHexDigits[byte & 0x0F];
   return out + 2;
 }
 
-template <typename Text>
-std::string Made(Text append) {
-  std::string text;
+template <typename Append>
+std::string Made(Append append) {
+  TextBuffer text;
   append(text);
-  return text;
+  return text.str();
 }
 
 }  // namespace
 
-void AppendUInt(std::string& out, uint32_t value) {
-  char text[10];
-  out.append(text, static_cast<size_t>(PutUInt(text, value) - text));
+void AppendUInt(TextBuffer& out, uint32_t value) {
+  uint32_t digits = 1;
+  for (uint32_t rest = value; rest >= 10; rest /= 10) ++digits;
+  char* const first = out.Extend(digits);
+  for (char* p = first + digits; p != first; value /= 10)
+    *--p = static_cast<char>('0' + value % 10);
 }
 
-void AppendSignedDecimal(std::string& out, uint32_t value) {
-  const bool negative = (value & 0x80000000u) != 0;
+void AppendSignedDecimal(TextBuffer& out, uint32_t value) {
   // Two's complement magnitude, computed unsigned so that 0x80000000 does not overflow.
-  if (negative) out.push_back('-');
-  AppendUInt(out, negative ? ~value + 1u : value);
+  if ((value & 0x80000000u) != 0) {
+    out.push_back('-');
+    value = ~value + 1u;
+  }
+  AppendUInt(out, value);
 }
 
-void AppendBool(std::string& out, uint32_t flag) {
-  out.append(flag != 0 ? "True" : "False");
+void AppendBool(TextBuffer& out, uint32_t flag) {
+  if (flag != 0) {
+    out.append("True", 4);
+  } else {
+    out.append("False", 5);
+  }
 }
 
-void AppendIPv4(std::string& out, uint32_t address) {
-  char text[15];
-  char* p = PutUInt(text, address >> 24);
-  *p++ = '.';
-  p = PutUInt(p, (address >> 16) & 0xFF);
-  *p++ = '.';
-  p = PutUInt(p, (address >> 8) & 0xFF);
-  *p++ = '.';
-  p = PutUInt(p, address & 0xFF);
-  out.append(text, static_cast<size_t>(p - text));
+void AppendIPv4(TextBuffer& out, uint32_t address) {
+  AppendUInt(out, address >> 24);
+  out.push_back('.');
+  AppendUInt(out, (address >> 16) & 0xFF);
+  out.push_back('.');
+  AppendUInt(out, (address >> 8) & 0xFF);
+  out.push_back('.');
+  AppendUInt(out, address & 0xFF);
 }
 
-void AppendTime(std::string& out, const FirmwareTime& t) {
-  // Six 16-bit numbers of up to five digits, a day name of three and six separators.
-  char text[6 * 5 + 3 + 6];
-  char* p = PutUInt(text, t.hour);
-  *p++ = ':';
-  p = PutUInt(p, t.minute);
-  *p++ = ':';
-  p = PutUInt(p, t.second);
-  *p++ = ' ';
-  p = PutText(p, DayOfWeekName(t.dayOfWeek));
-  *p++ = ' ';
-  p = PutUInt(p, t.day);
-  *p++ = '.';
-  p = PutUInt(p, t.month);
-  *p++ = '.';
-  p = PutUInt(p, t.year);
-  out.append(text, static_cast<size_t>(p - text));
+void AppendTime(TextBuffer& out, const FirmwareTime& t) {
+  AppendUInt(out, t.hour);
+  out.push_back(':');
+  AppendUInt(out, t.minute);
+  out.push_back(':');
+  AppendUInt(out, t.second);
+  out.push_back(' ');
+  out.append(DayOfWeekName(t.dayOfWeek));
+  out.push_back(' ');
+  AppendUInt(out, t.day);
+  out.push_back('.');
+  AppendUInt(out, t.month);
+  out.push_back('.');
+  AppendUInt(out, t.year);
 }
 
-void AppendHex(std::string& out, const uint8_t* bytes, uint32_t count) {
+void AppendHex(TextBuffer& out, const uint8_t* bytes, uint32_t count) {
   if (count == 0) return;
-  const size_t at = out.size();
-  // The blanks between the bytes are in place before the digits are written round them.
-  out.append(static_cast<size_t>(count) * 3 - 1, ' ');
-  char* p = &out[at];
-  for (uint32_t i = 0; i < count; ++i) PutHex(p + 3 * i, bytes[i]);
+  char* const p = out.Extend(static_cast<size_t>(count) * 3 - 1);
+  for (uint32_t i = 0; i < count; ++i) {
+    PutHex(p + 3 * i, bytes[i]);
+    if (i + 1 != count) p[3 * i + 2] = ' ';
+  }
 }
 
-void AppendGuid(std::string& out, const uint8_t* bytes) {
-  const size_t at = out.size();
-  out.append(36, '-');
-  char* p = &out[at];
+void AppendGuid(TextBuffer& out, const uint8_t* bytes) {
+  char* p = out.Extend(36);
   for (uint32_t i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) ++p;
+    if (i == 4 || i == 6 || i == 8 || i == 10) *p++ = '-';
     p = PutHex(p, bytes[i]);
   }
 }
 
-void AppendUndefinedValue(std::string& out, uint32_t value) {
+void AppendUndefinedValue(TextBuffer& out, uint32_t value) {
   out.append("Undefined Value (");
   AppendUInt(out, value);
   out.push_back(')');
 }
 
-void AppendFixedFieldText(std::string& out, const uint8_t* field, uint32_t size) {
+void AppendFixedFieldText(TextBuffer& out, const uint8_t* field, uint32_t size) {
   const void* nul = std::memchr(field, 0, size);
   const uint32_t length =
       nul != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - field) : size;
   out.append(reinterpret_cast<const char*>(field), length);
 }
 
-void AppendPrefixedText(std::string& out, const uint8_t* characters, uint32_t n) {
+void AppendPrefixedText(TextBuffer& out, const uint8_t* characters, uint32_t n) {
   AppendFixedFieldText(out, characters, n < kMaxTextLength ? n : kMaxTextLength);
 }
 
-void AppendShortString(std::string& out, const ShortString& s) {
+void AppendShortString(TextBuffer& out, const ShortString& s) {
   const uint32_t length =
       s.length < ShortString::kMaxCharacters ? s.length : ShortString::kMaxCharacters;
   AppendFixedFieldText(out, s.characters, length);
 }
 
-void AppendEnum(std::string& out, uint32_t value, const char* const* names, uint32_t count) {
+void AppendEnum(TextBuffer& out, uint32_t value, const char* const* names, uint32_t count) {
   if (value < count) {
     out.append(names[value]);
   } else {
@@ -160,8 +145,13 @@ void AppendEnum(std::string& out, uint32_t value, const char* const* names, uint
   }
 }
 
+void AppendHashAlgorithm(TextBuffer& out, uint32_t algorithm) {
+  static const char* const kNames[] = {"MD5", "SHA1", "SHA256", "SHA512"};
+  AppendEnum(out, algorithm, kNames);
+}
+
 std::string UIntToText(uint32_t value) {
-  return Made([&](std::string& t) { AppendUInt(t, value); });
+  return Made([&](TextBuffer& t) { AppendUInt(t, value); });
 }
 
 std::string BoolToText(uint32_t flag) {
@@ -169,15 +159,15 @@ std::string BoolToText(uint32_t flag) {
 }
 
 std::string ShortStringToText(const ShortString& s) {
-  return Made([&](std::string& t) { AppendShortString(t, s); });
+  return Made([&](TextBuffer& t) { AppendShortString(t, s); });
 }
 
 std::string IPv4ToText(uint32_t address) {
-  return Made([&](std::string& t) { AppendIPv4(t, address); });
+  return Made([&](TextBuffer& t) { AppendIPv4(t, address); });
 }
 
 std::string TimeToText(const FirmwareTime& t) {
-  return Made([&](std::string& text) { AppendTime(text, t); });
+  return Made([&](TextBuffer& text) { AppendTime(text, t); });
 }
 
 const char* DayOfWeekName(uint16_t day) {
@@ -190,19 +180,19 @@ std::string DayOfWeekText(uint16_t day) {
 }
 
 std::string ByteToHex(uint8_t byte) {
-  return Made([&](std::string& t) { AppendHex(t, &byte, 1); });
+  return Made([&](TextBuffer& t) { AppendHex(t, &byte, 1); });
 }
 
 std::string BytesToHex(const uint8_t* bytes, uint32_t count) {
-  return Made([&](std::string& t) { AppendHex(t, bytes, count); });
+  return Made([&](TextBuffer& t) { AppendHex(t, bytes, count); });
 }
 
 std::string GuidToText(const uint8_t* bytes) {
-  return Made([&](std::string& t) { AppendGuid(t, bytes); });
+  return Made([&](TextBuffer& t) { AppendGuid(t, bytes); });
 }
 
 std::string UndefinedValueText(uint32_t value) {
-  return Made([&](std::string& t) { AppendUndefinedValue(t, value); });
+  return Made([&](TextBuffer& t) { AppendUndefinedValue(t, value); });
 }
 
 bool HasNul(const char* characters, uint32_t size) {
@@ -214,20 +204,15 @@ bool HasNul(const char* characters, uint32_t size) {
 }
 
 std::string FixedFieldText(const uint8_t* field, uint32_t size) {
-  return Made([&](std::string& t) { AppendFixedFieldText(t, field, size); });
+  return Made([&](TextBuffer& t) { AppendFixedFieldText(t, field, size); });
 }
 
 std::string PrefixedText(const uint8_t* characters, uint32_t n) {
-  return Made([&](std::string& t) { AppendPrefixedText(t, characters, n); });
+  return Made([&](TextBuffer& t) { AppendPrefixedText(t, characters, n); });
 }
 
 std::string HashAlgorithmText(uint32_t algorithm) {
-  return Made([&](std::string& t) { AppendHashAlgorithm(t, algorithm); });
-}
-
-void AppendHashAlgorithm(std::string& out, uint32_t algorithm) {
-  static const char* const kNames[] = {"MD5", "SHA1", "SHA256", "SHA512"};
-  AppendEnum(out, algorithm, kNames);
+  return Made([&](TextBuffer& t) { AppendHashAlgorithm(t, algorithm); });
 }
 
 uint32_t HashDataLength(uint32_t algorithm) {
@@ -236,7 +221,7 @@ uint32_t HashDataLength(uint32_t algorithm) {
 }
 
 std::string EnumText(uint32_t value, const char* const* names, uint32_t count) {
-  return Made([&](std::string& t) { AppendEnum(t, value, names, count); });
+  return Made([&](TextBuffer& t) { AppendEnum(t, value, names, count); });
 }
 
 }  // namespace vesk

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/text_buffer.h"
+
 namespace vesk {
 
 // The longest length-prefixed text a reply carries.
@@ -76,24 +78,24 @@ std::string EnumText(uint32_t value, const char* const (&names)[N]) {
 // The same texts appended to out, for a value written in place in its leaf
 // (FieldString::AddLeaf): a leaf that kept its storage from the last call then needs no
 // allocation. The functions above return what these append to an empty text.
-void AppendUInt(std::string& out, uint32_t value);
+void AppendUInt(TextBuffer& out, uint32_t value);
 // Signed decimal: a minus sign for a value with the top bit set, as statuses are shown.
-void AppendSignedDecimal(std::string& out, uint32_t value);
-void AppendBool(std::string& out, uint32_t flag);
-void AppendIPv4(std::string& out, uint32_t address);
-void AppendTime(std::string& out, const FirmwareTime& t);
-void AppendHex(std::string& out, const uint8_t* bytes, uint32_t count);
-void AppendGuid(std::string& out, const uint8_t* bytes);
-void AppendUndefinedValue(std::string& out, uint32_t value);
+void AppendSignedDecimal(TextBuffer& out, uint32_t value);
+void AppendBool(TextBuffer& out, uint32_t flag);
+void AppendIPv4(TextBuffer& out, uint32_t address);
+void AppendTime(TextBuffer& out, const FirmwareTime& t);
+void AppendHex(TextBuffer& out, const uint8_t* bytes, uint32_t count);
+void AppendGuid(TextBuffer& out, const uint8_t* bytes);
+void AppendUndefinedValue(TextBuffer& out, uint32_t value);
 // Every text that comes from the device's bytes is made here.
-void AppendFixedFieldText(std::string& out, const uint8_t* field, uint32_t size);
-void AppendPrefixedText(std::string& out, const uint8_t* characters, uint32_t n);
-void AppendShortString(std::string& out, const ShortString& s);
-void AppendEnum(std::string& out, uint32_t value, const char* const* names, uint32_t count);
-void AppendHashAlgorithm(std::string& out, uint32_t algorithm);
+void AppendFixedFieldText(TextBuffer& out, const uint8_t* field, uint32_t size);
+void AppendPrefixedText(TextBuffer& out, const uint8_t* characters, uint32_t n);
+void AppendShortString(TextBuffer& out, const ShortString& s);
+void AppendEnum(TextBuffer& out, uint32_t value, const char* const* names, uint32_t count);
+void AppendHashAlgorithm(TextBuffer& out, uint32_t algorithm);
 
 template <uint32_t N>
-void AppendEnum(std::string& out, uint32_t value, const char* const (&names)[N]) {
+void AppendEnum(TextBuffer& out, uint32_t value, const char* const (&names)[N]) {
   AppendEnum(out, value, names, N);
 }
 

@@ -29,7 +29,7 @@ const FieldMove k47ByteLayout[] = {
 };
 
 // Four 16-bit numbers, dotted.
-void AppendVersion(std::string& out, WireReader& r, uint32_t offset) {
+void AppendVersion(TextBuffer& out, WireReader& r, uint32_t offset) {
   for (uint32_t i = 0; i < 4; ++i) {
     if (i != 0) out.push_back('.');
     AppendUInt(out, r.U16(offset + 2 * i));

@@ -79,7 +79,7 @@ TEST(FieldString, ARecycledTreeShowsOnlyWhatWasAddedSince) {
   // may show, not even the children the reused heading had.
   root.Recycle();
   EXPECT_EQ(root.ToString(-1), "");
-  root.AddLeaf("Versions") += "none";
+  root.AddLeaf("Versions").append("none");
   root.AddNode("Group").AddLeaf("X", "y");
   root.AddNode("Empty");
   const std::string expected = "Versions = none\nGroup:\n\tX = y\nEmpty = \n";
