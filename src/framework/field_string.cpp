@@ -57,7 +57,7 @@ FieldString& FieldString::AddRenamedNode(std::string_view name) {
   const size_t index = static_cast<size_t>(childCount_);
   if (index == children_.size()) {
     if (index == children_.capacity()) children_.reserve(index < 4 ? kFirstChildren : 2 * index);
-    children_.push_back(FieldString());
+    children_.emplace_back();
   }
   FieldString& node = children_[index];
   node.text_.clear();

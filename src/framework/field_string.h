@@ -18,6 +18,8 @@ namespace vesk {
 
 class FieldString {
  public:
+  // Empty name and value, as a tree's root has; it holds no storage.
+  FieldString() = default;
   FieldString(std::string name, std::string value);
   // A "Status" leaf whose value is the status as a signed decimal number.
   explicit FieldString(uint32_t status);
@@ -90,7 +92,6 @@ class FieldString {
   static constexpr char kSeparator[] = " = ";
   static constexpr size_t kSeparatorLength = 3;
 
-  FieldString() = default;
   bool HasName(std::string_view name) const;
   FieldString& AddRenamedNode(std::string_view name);
   void Swap(FieldString& other) noexcept;

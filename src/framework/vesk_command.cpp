@@ -27,7 +27,6 @@ VESKCommand::VESKCommand(VESK* t, const char* commandName, uint32_t code, uint32
       name(commandName),
       commandType(type),
       commandCode(code),
-      result("", ""),
       versionMask(version),
       platformMask(platform) {}
 
@@ -62,7 +61,7 @@ bool VESKCommand::WriteResponseText(char* buffer, uint32_t size) const {
 }
 
 std::string VESKCommand::GetName() {
-  return name;
+  return name != nullptr ? name : "";
 }
 
 uint32_t VESKCommand::GetCommandType() {

@@ -20,6 +20,7 @@ extern const uint32_t hostPlatformMask;
 
 class VESKCommand {
  public:
+  // name must outlive the command, as the catalogue's texts do.
   VESKCommand(VESK* transport, const char* name, uint32_t commandCode, uint32_t versionMask,
               uint32_t platformMask, uint32_t commandType);
   virtual ~VESKCommand();
@@ -83,7 +84,8 @@ class VESKCommand {
   uint8_t* ReplyBuffer(uint32_t capacity);
 
   VESK* transport;
-  std::string name;
+  // The catalogue's text, which lives as long as the process: a command copies no name.
+  const char* name;
   uint32_t commandType;
   uint32_t commandCode;
   SecureBuffer rawResponse;

@@ -116,7 +116,7 @@ VESKCommand** CreateFirmwareUpdateCommands(VESK* client, uint32_t* count) {
   try {
     list[0] = new (std::nothrow) FwuGetVersion(client);
   } catch (...) {
-    list[0] = nullptr;  // its name could not be copied
+    list[0] = nullptr;  // as host_commands.cpp: a constructor that throws makes no command
   }
   if (list[0] == nullptr) {
     delete[] list;
