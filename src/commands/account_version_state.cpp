@@ -1,6 +1,7 @@
 // Identity and version queries: the local system account, the code versions, the
 // host-interface version and the ORV state data.
 #include <cstring>
+#include <string_view>
 
 #include "commands/host_commands.h"
 #include "commands/reply_layouts.h"
@@ -137,8 +138,8 @@ class GetOrvState : public ORVHICommand {
 
   uint32_t FormatResponse() override {
     if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
-    static const char* const kItems[kMaxItems] = {"LinkStatus", "HwSku", "CryptoFuse",
-                                                  "FlashProtaction", "LastVRELResetReason"};
+    static constexpr std::string_view kItems[kMaxItems] = {
+        "LinkStatus", "HwSku", "CryptoFuse", "FlashProtaction", "LastVRELResetReason"};
     StoredFields f = Stored();
     const uint8_t* identifier = f.Span(kIdentifierOffset, kIdentifierSize);
     const uint32_t count = f.U32(kCountOffset);

@@ -1,3 +1,4 @@
+#include <string_view>
 
 #include "commands/host_commands.h"
 #include "framework/query_shapes.h"
@@ -27,8 +28,8 @@ class GetTcpipParameters : public PrefixedTextQuery {
   uint32_t FormatResponse() override {
     if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     static const char* const kDhcpModes[] = {"Disabled", "Enabled"};
-    static const char* const kStaticFields[] = {"LocalAddress", "SubnetMask",
-                                                "DefaultGatewayAddress"};
+    static constexpr std::string_view kStaticFields[] = {"LocalAddress", "SubnetMask",
+                                                         "DefaultGatewayAddress"};
     StoredFields f = Stored();
     const uint32_t dhcpMode = f.U32(16);
     AppendEnumFrom(result.AddLeaf("DhcpMode"), dhcpMode, 1, kDhcpModes);

@@ -53,7 +53,7 @@ void FieldString::Swap(FieldString& other) noexcept {
   std::swap(childCount_, other.childCount_);
 }
 
-FieldString& FieldString::AddRenamedNode(std::string_view name) {
+FieldString& FieldString::AddChild() {
   const size_t index = static_cast<size_t>(childCount_);
   if (index == children_.size()) {
     if (index == children_.capacity()) children_.reserve(index < 4 ? kFirstChildren : 2 * index);
@@ -61,9 +61,7 @@ FieldString& FieldString::AddRenamedNode(std::string_view name) {
   }
   FieldString& node = children_[index];
   node.text_.clear();
-  node.text_.append(name);
-  node.text_.append(kSeparator, kSeparatorLength);
-  node.nameLength_ = name.size();
+  node.nameLength_ = 0;
   node.childCount_ = 0;
   ++childCount_;
   return node;
@@ -81,7 +79,7 @@ void FieldString::AddField(const FieldString& node) {
 
 void FieldString::AddField(FieldString&& node) {
   FieldString taken(std::move(node));
-  AddNode(std::string_view()).Swap(taken);
+  AddChild().Swap(taken);
 }
 
 std::string FieldString::ToString(int32_t indent) const {

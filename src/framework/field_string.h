@@ -56,7 +56,11 @@ class FieldString {
         return node;
       }
     }
-    return AddRenamedNode(name);
+    FieldString& node = AddChild();
+    node.text_.append(name);
+    node.nameLength_ = name.size();
+    node.text_.append(kSeparator, kSeparatorLength);
+    return node;
   }
   // Appends a leaf and returns the text its value goes to, by appending: the text ends where
   // the value written so far ends, and what comes before that is not the value's.
@@ -66,8 +70,7 @@ class FieldString {
   // device's bytes.
   template <typename WriteName>
   TextBuffer& AddLeafNamed(WriteName writeName) {
-    FieldString& node = AddNode(std::string_view());
-    node.text_.clear();
+    FieldString& node = AddChild();
     writeName(node.text_);
     node.nameLength_ = node.text_.size();
     node.text_.append(kSeparator, kSeparatorLength);
@@ -93,7 +96,8 @@ class FieldString {
   static constexpr size_t kSeparatorLength = 3;
 
   bool HasName(std::string_view name) const;
-  FieldString& AddRenamedNode(std::string_view name);
+  // Appends the next child, with no name, value or children yet, reusing a kept one.
+  FieldString& AddChild();
   void Swap(FieldString& other) noexcept;
   // A leaf's line without its indentation and line feed.
   std::string_view Line() const { return text_.empty() ? kSeparator : text_.view(); }

@@ -47,11 +47,17 @@ std::string Made(Append append) {
 }  // namespace
 
 void AppendUInt(TextBuffer& out, uint32_t value) {
-  uint32_t digits = 1;
-  for (uint32_t rest = value; rest >= 10; rest /= 10) ++digits;
+  // Most numbers in a reply are small: one digit needs no loop.
+  if (value < 10) {
+    out.push_back(static_cast<char>('0' + value));
+    return;
+  }
+  uint32_t digits = 2;
+  for (uint32_t rest = value / 100; rest != 0; rest /= 10) ++digits;
   char* const first = out.Extend(digits);
-  for (char* p = first + digits; p != first; value /= 10)
+  for (char* p = first + digits; p != first; value /= 10) {
     *--p = static_cast<char>('0' + value % 10);
+  }
 }
 
 void AppendSignedDecimal(TextBuffer& out, uint32_t value) {
@@ -72,13 +78,18 @@ void AppendBool(TextBuffer& out, uint32_t flag) {
 }
 
 void AppendIPv4(TextBuffer& out, uint32_t address) {
-  AppendUInt(out, address >> 24);
-  out.push_back('.');
-  AppendUInt(out, (address >> 16) & 0xFF);
-  out.push_back('.');
-  AppendUInt(out, (address >> 8) & 0xFF);
-  out.push_back('.');
-  AppendUInt(out, address & 0xFF);
+  // Four numbers below 256 and three dots: written in place at once.
+  char* const first = out.Extend(15);
+  char* p = first;
+  for (uint32_t shift = 24;; shift -= 8) {
+    const uint32_t octet = (address >> shift) & 0xFF;
+    if (octet >= 100) *p++ = static_cast<char>('0' + octet / 100);
+    if (octet >= 10) *p++ = static_cast<char>('0' + octet / 10 % 10);
+    *p++ = static_cast<char>('0' + octet % 10);
+    if (shift == 0) break;
+    *p++ = '.';
+  }
+  out.Truncate(out.size() - static_cast<size_t>(first + 15 - p));
 }
 
 void AppendTime(TextBuffer& out, const FirmwareTime& t) {
