@@ -64,6 +64,16 @@ Bytes RequestOf(const CatalogueEntry& e, const Bytes& parameter) {
   return request;
 }
 
+double RatioBound(const CatalogueEntry& e) {
+  static const Row kTreeHeavy[] = {Row::GetAuditRecord, Row::GetVrelAuditRecord,
+                                   Row::GetDataForConnectivityService,
+                                   Row::GetDataForConnectivityServiceV2};
+  for (Row row : kTreeHeavy) {
+    if (e.code == CatalogueRow(row).code) return 2.0;
+  }
+  return 1.5;
+}
+
 uint32_t Invoke(const CatalogueEntry& e, const Bytes& parameter, char* text) {
   return parameter.empty() ? VeskCommandInvoke(e.code, text, kTextBufferSize)
                            : VeskCommandInvokeParam(e.code, text, kTextBufferSize, parameter.data(),

@@ -32,6 +32,11 @@ Bytes ParameterOf(const CatalogueEntry& e);
 // The request the command itself sends, as the request log of one invocation shows it.
 Bytes RequestOf(const CatalogueEntry& e, const Bytes& parameter);
 
+// The most Invoke may cost against the raw exchange of the same reply: 1.5, and 2.0 for
+// the four commands with the largest result trees (both audit records, both connectivity
+// data queries). bench/invoke_cost.py holds the same list.
+double RatioBound(const CatalogueEntry& e);
+
 // VeskCommandInvoke, or VeskCommandInvokeParam with the parameter, into text of
 // kTextBufferSize bytes.
 uint32_t Invoke(const CatalogueEntry& e, const Bytes& parameter, char* text);
