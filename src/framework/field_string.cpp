@@ -67,6 +67,20 @@ FieldString& FieldString::AddChild() {
   return node;
 }
 
+FieldString& FieldString::AddNamedChild(std::string_view name) {
+  FieldString& node = AddChild();
+  try {
+    node.text_.append(name);
+    node.text_.append(kSeparator, kSeparatorLength);
+  } catch (...) {
+    // Out of memory: no half name may pass for a whole one when the child is reused.
+    node.text_.clear();
+    throw;
+  }
+  node.nameLength_ = name.size();
+  return node;
+}
+
 void FieldString::AddField(std::string name, std::string value) {
   AddLeaf(name, value);
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,11 +57,7 @@ class FieldString {
         return node;
       }
     }
-    FieldString& node = AddChild();
-    node.text_.append(name);
-    node.nameLength_ = name.size();
-    node.text_.append(kSeparator, kSeparatorLength);
-    return node;
+    return AddNamedChild(name);
   }
   // Appends a leaf and returns the text its value goes to, by appending: the text ends where
   // the value written so far ends, and what comes before that is not the value's.
@@ -71,9 +68,15 @@ class FieldString {
   template <typename WriteName>
   TextBuffer& AddLeafNamed(WriteName writeName) {
     FieldString& node = AddChild();
-    writeName(node.text_);
-    node.nameLength_ = node.text_.size();
-    node.text_.append(kSeparator, kSeparatorLength);
+    try {
+      writeName(node.text_);
+      node.text_.append(kSeparator, kSeparatorLength);
+    } catch (...) {
+      // Out of memory: no half name may pass for a whole one when the child is reused.
+      node.text_.clear();
+      throw;
+    }
+    node.nameLength_ = node.text_.size() - kSeparatorLength;
     return node.text_;
   }
   // Drops the children, as Clear does, but keeps them and their storage for the next tree.
@@ -86,7 +89,8 @@ class FieldString {
 
   std::string_view name() const { return text_.view().substr(0, nameLength_); }
   std::string_view value() const {
-    return text_.empty() ? std::string_view() : text_.view().substr(nameLength_ + kSeparatorLength);
+    const size_t at = nameLength_ + kSeparatorLength;
+    return text_.size() > at ? text_.view().substr(at) : std::string_view();
   }
   int32_t childCount() const { return childCount_; }
   const FieldString& child(int32_t index) const { return children_[static_cast<size_t>(index)]; }
@@ -98,6 +102,8 @@ class FieldString {
   bool HasName(std::string_view name) const;
   // Appends the next child, with no name, value or children yet, reusing a kept one.
   FieldString& AddChild();
+  // The next child, named name anew.
+  FieldString& AddNamedChild(std::string_view name);
   void Swap(FieldString& other) noexcept;
   // A leaf's line without its indentation and line feed.
   std::string_view Line() const { return text_.empty() ? kSeparator : text_.view(); }
