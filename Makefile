@@ -29,13 +29,17 @@ format-check:
 windows:
 	scripts/windows-test.sh
 
-# The instruction table of docs/performance.md, counted by callgrind; the timing benchmark
-# (build/release/bench/vesk_bench) is built beside it and run by hand.
+# The tables of docs/performance.md: instructions counted by callgrind, allocations, the live
+# heap, and valgrind's leak check; it fails when a goal is missed. The timing benchmark
+# (build/release/bench/vesk_bench) is built beside them and run by hand.
 bench: deps
 	scripts/install-deps.sh bench
 	cmake --preset release
-	cmake --build --preset release -j$(JOBS) --target vesk_invoke_cost vesk_bench
-	bench/invoke_cost.py build/release/bench/vesk_invoke_cost
+	cmake --build --preset release -j$(JOBS) \
+	  --target vesk_invoke_cost vesk_invoke_memory vesk_session_cycles vesk_bench
+	bench/invoke_cost.py build/release/bench/vesk_invoke_cost --check; cost=$$?; \
+	  bench/invoke_memory.py build/release/bench --check; memory=$$?; \
+	  test $$cost -eq 0 && test $$memory -eq 0
 
 # The release archives: build/release/packages/VeskCommands-<version>-linux-<machine>.tar.gz
 # and build/windows/packages/VeskCommands-<version>-win32.zip (with -debug.zip, the DLL's

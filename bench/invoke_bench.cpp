@@ -14,11 +14,10 @@
 
 #include <VeskCommands.h>
 
+#include "bench/bench_commands.h"
 #include "framework/vesk_command.h"
 #include "protocol/catalogue.h"
-#include "protocol/host_interface.h"
 #include "protocol/version_mask.h"
-#include "protocol/wire.h"
 #include "sim/device.h"
 #include "sim/profile/load.h"
 #include "sim/profile/process_device.h"
@@ -26,11 +25,11 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-// Room for the longest result text with some to spare, as a caller would size it. The text
-// copy zeroes the whole buffer, so its size is part of what Invoke costs.
-constexpr uint32_t kTextBufferSize = 4096;
+using vesk::bench::Bytes;
+using vesk::bench::kTextBufferSize;
+using vesk::bench::Label;
+using vesk::bench::ParameterOf;
+using vesk::bench::RequestOf;
 
 struct Sample {
   const vesk::CatalogueEntry* entry;
@@ -41,34 +40,6 @@ struct Sample {
 
 std::string Hex(const Bytes& bytes) {
   return vesk::sim::FormatHex(bytes);
-}
-
-// Without a parameter the hash entry query asks for handle 0, which the built-in firmwares
-// do not have: the reply would be a bare error status. Handle 1 is a real entry.
-Bytes ParameterOf(const vesk::CatalogueEntry& e) {
-  if (e.code == vesk::CatalogueRow(vesk::Row::GetCertificateHashEntry).code) return {1, 0, 0, 0};
-  return {};
-}
-
-// The request the command itself sends for that parameter.
-Bytes RequestOf(const vesk::CatalogueEntry& e, const Bytes& parameter) {
-  Bytes request(e.requestLength, 0);
-  const uint32_t body = e.requestLength - vesk::kHeaderSize;
-  vesk::WriteRequestHeader(request.data(), e.code, body);
-  // The state query's default state data identifier: fifteen zero bytes and a one.
-  if (e.code == vesk::CatalogueRow(vesk::Row::GetOrvState).code) request.back() = 1;
-  if (!parameter.empty() && parameter.size() == body) {
-    vesk::WireWriter(request.data(), e.requestLength)
-        .Bytes(vesk::kHeaderSize, parameter.data(), body);
-  }
-  return request;
-}
-
-// The name without its trailing blank, so that benchmark filters and tables read cleanly.
-std::string Label(const vesk::CatalogueEntry& e) {
-  std::string s = e.name;
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
 }
 
 // The reply each built-in firmware gives to each command's request; later profiles fill
@@ -212,16 +183,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string label = Label(*s.entry);
       const Times* t = Find(label);
       if (t == nullptr) continue;
-      if (t->ratio > kGoal) ++over;
+      const double goal = vesk::bench::RatioBound(*s.entry);
+      if (t->ratio > goal) ++over;
       std::printf("%-38s %10.0f %10.0f %7.2f%s\n", label.c_str(), t->invoke, t->raw, t->ratio,
-                  t->ratio > kGoal ? "  over goal" : "");
+                  t->ratio > goal ? "  over goal" : "");
     }
-    if (over != 0) std::printf("%d command(s) over the goal of %.1f\n", over, kGoal);
+    if (over != 0) std::printf("%d command(s) over their goal\n", over);
     return over;
   }
 
  private:
-  static constexpr double kGoal = 1.5;
   struct Times {
     double invoke = 0;
     double raw = 0;

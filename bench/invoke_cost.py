@@ -67,16 +67,21 @@ def main():
     print("| command | Invoke | InvokeBuffer | ratio | bound |")
     print("|---|---:|---:|---:|---:|")
     for name in order:
-        if "invoke " + name not in counts:
+        if "invoke " + name not in counts or "raw " + name not in counts:
+            # A command without its two counts is a row the table would silently lose.
+            over += 1
+            print("| %s | - | - | - | missing |" % name)
             continue
-        invoke, raw = counts["invoke " + name], counts.get("raw " + name, 0)
+        invoke, raw = counts["invoke " + name], counts["raw " + name]
         ratio = invoke / raw if raw else float("inf")
-        bound = TREE_HEAVY_BOUND if name.strip() in TREE_HEAVY else BOUND
+        bound = TREE_HEAVY_BOUND if name in TREE_HEAVY else BOUND
         mark = "" if ratio <= bound else " over"
         over += ratio > bound
-        print("| %s | %.0f | %.0f | %.2f | %.1f%s |" % (name.strip(), invoke, raw, ratio, bound,
-                                                       mark))
-    if "init" in counts and "raw init" in counts:
+        print("| %s | %.0f | %.0f | %.2f | %.1f%s |" % (name, invoke, raw, ratio, bound, mark))
+    if "init" not in counts or "raw init" not in counts:
+        over += 1
+        print("| VeskCommandInit (detection and both clients) | - | - | - | missing |")
+    else:
         ratio = counts["init"] / counts["raw init"]
         over += ratio > INIT_BOUND
         print("| VeskCommandInit (detection and both clients) | %.0f | %.0f | %.2f | %.1f%s |"

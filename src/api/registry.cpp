@@ -59,6 +59,13 @@ VESKCommand** MergeCommandLists(VESK* hostInterface, VESK* firmwareUpdate, uint3
 }
 
 uint32_t FindCommand(uint32_t code) {
+  // A registry of more than one command holds the catalogue's rows in order from the first,
+  // so the place of a code's row is looked at first.
+  Row row{};
+  if (registryCount > 1 && FindRow(code, &row)) {
+    const uint32_t index = static_cast<uint32_t>(row);
+    if (index < registryCount && registry[index]->GetCommandCode() == code) return index;
+  }
   for (uint32_t i = 0; i < registryCount; ++i) {
     if (registry[i]->GetCommandCode() == code) return i;
   }
@@ -74,8 +81,7 @@ uint32_t InvokeCommand(uint32_t code, char* buffer, uint32_t size, const uint8_t
   VESKCommand* command = registry[index];
   const uint32_t status = command->Execute(parameter, parameterSize);
   if (status != kStatusSuccess) return status;
-  return CopyTextToBuffer(command->GetResponseText(), buffer, size) ? kStatusSuccess
-                                                                    : kStatusFailure;
+  return command->WriteResponseText(buffer, size) ? kStatusSuccess : kStatusFailure;
 }
 
 void ReleaseRegistry() {

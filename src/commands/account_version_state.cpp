@@ -1,7 +1,7 @@
 // Identity and version queries: the local system account, the code versions, the
 // host-interface version and the ORV state data.
 #include <cstring>
-#include <utility>
+#include <string_view>
 
 #include "commands/host_commands.h"
 #include "commands/reply_layouts.h"
@@ -43,12 +43,12 @@ class GetLocalSystemAccount : public ORVHICommand {
   uint32_t FormatResponse() override {
     if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     StoredFields f = Stored();
-    const std::string user = f.Text(kUserOffset, kFieldSize);
+    const uint8_t* user = f.Span(kUserOffset, kFieldSize);
     // Tested in place, so that the password is never copied into a text.
     const uint8_t* password = f.Span(kPasswordOffset, kFieldSize);
     if (!f.ok()) return kStatusFailure;
-    result.AddField("Username", user);
-    result.AddField("Password", password[0] != 0 ? kMaskedSecretText : "");
+    AppendFixedFieldText(result.AddLeaf("Username"), user, kFieldSize);
+    result.AddLeaf("Password", password[0] != 0 ? kMaskedSecretText : "");
     return kStatusSuccess;
   }
 };
@@ -74,16 +74,16 @@ class GetCodeVersions : public TailQuery {
     if (stored == nullptr || rawResponseLength <= kBiosTerminator) return kStatusFailure;
     stored[kBiosTerminator] = 0;
     StoredFields f = Stored();
-    result.AddField("BiosVersion", f.Text(kBiosOffset, kBiosTerminator - kBiosOffset));
+    f.Text(result.AddLeaf("BiosVersion"), kBiosOffset, kBiosTerminator - kBiosOffset);
     const uint32_t count = f.U32(kCountOffset);
-    FieldString versions("Versions", "");
+    FieldString& versions = result.AddNode("Versions");
     for (uint32_t i = 0; i < count && i < kMaxEntries; ++i) {
       const uint8_t* entry = f.Span(kEntriesOffset + i * kEntrySize, kEntrySize);
       if (entry == nullptr) break;
-      versions.AddField(ShortStringToText(ShortString::Read(entry)),
-                        ShortStringToText(ShortString::Read(entry + ShortString::kWireSize)));
+      TextBuffer& version = versions.AddLeafNamed(
+          [&](TextBuffer& name) { AppendShortString(name, ShortString::Read(entry)); });
+      AppendShortString(version, ShortString::Read(entry + ShortString::kWireSize));
     }
-    result.AddField(std::move(versions));
     return kStatusSuccess;
   }
 };
@@ -98,7 +98,10 @@ class GetInterfaceVersion : public FixedSizeQuery {
     uint8_t minor = 0;
     const uint32_t status = GetResponseVersion(&major, &minor);
     if (status != kStatusSuccess) return status;
-    result.AddField("Version", UIntToText(major) + "." + UIntToText(minor));
+    TextBuffer& version = result.AddLeaf("Version");
+    AppendUInt(version, major);
+    version.push_back('.');
+    AppendUInt(version, minor);
     return kStatusSuccess;
   }
 };
@@ -135,18 +138,17 @@ class GetOrvState : public ORVHICommand {
 
   uint32_t FormatResponse() override {
     if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
-    static const char* const kItems[kMaxItems] = {"LinkStatus", "HwSku", "CryptoFuse",
-                                                  "FlashProtaction", "LastVRELResetReason"};
+    static constexpr std::string_view kItems[kMaxItems] = {
+        "LinkStatus", "HwSku", "CryptoFuse", "FlashProtaction", "LastVRELResetReason"};
     StoredFields f = Stored();
-    const std::string identifier = f.Guid(kIdentifierOffset);
+    const uint8_t* identifier = f.Span(kIdentifierOffset, kIdentifierSize);
     const uint32_t count = f.U32(kCountOffset);
     if (!f.ok()) return kStatusFailure;
-    result.AddField("StateDataIdentifier", identifier);
-    FieldString data("StateData", "");
+    AppendGuid(result.AddLeaf("StateDataIdentifier"), identifier);
+    FieldString& data = result.AddNode("StateData");
     for (uint32_t i = 0; i < count && i < kMaxItems; ++i) {
-      data.AddField(kItems[i], UIntToText(f.U8(kDataOffset + i)));
+      AppendUInt(data.AddLeaf(kItems[i]), f.U8(kDataOffset + i));
     }
-    result.AddField(std::move(data));
     return kStatusSuccess;
   }
 };

@@ -29,22 +29,26 @@ class AuditRecordQuery : public PrefixedTextQuery {
     static const char* const kTlsModes[] = {"PKI", "PSK"};
 
     StoredFields f = Stored();
-    result.AddField("ProvisioningTLSMode", EnumText(f.U8(16), kTlsModes));
-    result.AddField("SecureDNS", BoolToText(f.U32(17)));
-    result.AddField("HostInitiated", BoolToText(f.U32(21)));
+    AppendEnum(result.AddLeaf("ProvisioningTLSMode"), f.U8(16), kTlsModes);
+    AppendBool(result.AddLeaf("SecureDNS"), f.U32(17));
+    AppendBool(result.AddLeaf("HostInitiated"), f.U32(21));
     const uint32_t hashType = f.U32(25);
-    result.AddField("SelectedHashType", HashAlgorithmText(hashType));
-    result.AddField("SelectedHashData", f.Hex(29, HashDataLength(hashType)));
-    result.AddField("CaCertificateSerials", f.Hex(93, 48));
-    result.AddField("AdditionalCaSerialNums", BoolToText(f.U32(141)));
-    result.AddField("IsOemDefault", BoolToText(f.U32(145)));
-    result.AddField("IsTimeValid", BoolToText(f.U32(149)));
-    result.AddField("ProvServerIP", layout_.addressIsText ? f.Text(kAddressOffset, kAddressTextSize)
-                                                          : IPv4ToText(f.U32(kAddressOffset)));
+    AppendHashAlgorithm(result.AddLeaf("SelectedHashType"), hashType);
+    f.Hex(result.AddLeaf("SelectedHashData"), 29, HashDataLength(hashType));
+    f.Hex(result.AddLeaf("CaCertificateSerials"), 93, 48);
+    AppendBool(result.AddLeaf("AdditionalCaSerialNums"), f.U32(141));
+    AppendBool(result.AddLeaf("IsOemDefault"), f.U32(145));
+    AppendBool(result.AddLeaf("IsTimeValid"), f.U32(149));
+    TextBuffer& address = result.AddLeaf("ProvServerIP");
+    if (layout_.addressIsText) {
+      f.Text(address, kAddressOffset, kAddressTextSize);
+    } else {
+      AppendIPv4(address, f.U32(kAddressOffset));
+    }
     const uint8_t* time = f.Span(layout_.timeOffset, FirmwareTime::kWireSize);
-    result.AddField("TlsStartTime",
-                    time != nullptr ? TimeToText(FirmwareTime::Read(time)) : std::string());
-    result.AddField("ProvServerFQDN", StoredText());
+    TextBuffer& start = result.AddLeaf("TlsStartTime");
+    if (time != nullptr) AppendTime(start, FirmwareTime::Read(time));
+    AppendStoredText(result.AddLeaf("ProvServerFQDN"));
     return kStatusSuccess;
   }
 

@@ -24,14 +24,13 @@ class EnumerateHashHandles : public TailQuery {
     StoredFields f = Stored();
     const uint32_t count = f.U32(kCountOffset);
     if (!f.ok()) return kStatusFailure;
-    std::string handles;
+    TextBuffer& handles = result.AddLeaf("Handles");
     for (uint32_t i = 0; i < count && i < kMaxHandles; ++i) {
       const uint32_t handle = f.U32(kHandlesOffset + 4 * i);
       if (!f.ok()) return kStatusFailure;
-      if (i != 0) handles += " , ";
-      handles += UIntToText(handle);
+      if (i != 0) handles.append(" , ");
+      AppendUInt(handles, handle);
     }
-    result.AddField("Handles", handles);
     return kStatusSuccess;
   }
 };
@@ -65,14 +64,17 @@ class GetCertificateHashEntry : public TailQuery {
     const uint32_t isActive = f.U32(kActiveOffset);
     const uint8_t algorithm = f.U8(kAlgorithmOffset);
     // The digest fills the start of its field, as much of it as the algorithm makes.
-    const std::string hash = f.Hex(kHashOffset, HashDataLength(algorithm));
-    const std::string name = f.PrefixedText(kNameLengthOffset);
+    const uint32_t hashLength = HashDataLength(algorithm);
+    const uint8_t* hash = f.Span(kHashOffset, hashLength);
+    uint32_t nameLength = f.U16(kNameLengthOffset);
+    if (nameLength > kMaxName) nameLength = kMaxName;
+    const uint8_t* name = f.Span(kNameLengthOffset + 2, nameLength);
     if (!f.ok()) return kStatusFailure;
-    result.AddField("IsDefault", BoolToText(isDefault));
-    result.AddField("IsActive", BoolToText(isActive));
-    result.AddField("CertificateHash", hash);
-    result.AddField("HashAlgorithm", HashAlgorithmText(algorithm));
-    result.AddField("Name", name);
+    AppendBool(result.AddLeaf("IsDefault"), isDefault);
+    AppendBool(result.AddLeaf("IsActive"), isActive);
+    AppendHex(result.AddLeaf("CertificateHash"), hash, hashLength);
+    AppendHashAlgorithm(result.AddLeaf("HashAlgorithm"), algorithm);
+    AppendPrefixedText(result.AddLeaf("Name"), name, nameLength);
     return kStatusSuccess;
   }
 };

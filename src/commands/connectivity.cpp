@@ -3,7 +3,6 @@
 // a reply with status 0 is unpacked into a fixed record, and the record is what the command
 // stores, formats and hands out.
 #include <string>
-#include <utility>
 
 #include "commands/host_commands.h"
 #include "commands/reply_layouts.h"
@@ -100,18 +99,17 @@ class RecordUnpacker {
 };
 
 // A record slot's characters up to the first zero byte; its length is not used for display.
-std::string Slot(StoredFields& f, uint32_t offset) {
-  return f.Text(offset + 2, kSlotCharacters);
+void Slot(TextBuffer& out, StoredFields& f, uint32_t offset) {
+  f.Text(out, offset + 2, kSlotCharacters);
 }
 
-FieldString ProviderInfo(StoredFields& f, uint32_t identifier, uint32_t displayName, uint32_t phone,
-                         uint32_t alternate) {
-  FieldString provider("ServiceProviderInfo", "");
-  provider.AddField("ServiceProviderIdentifier", f.Guid(identifier));
-  provider.AddField("DisplayName", Slot(f, displayName));
-  provider.AddField("PhoneNumber", Slot(f, phone));
-  provider.AddField("AlternateContact", Slot(f, alternate));
-  return provider;
+void AddProviderInfo(FieldString& parent, StoredFields& f, uint32_t identifier,
+                     uint32_t displayName, uint32_t phone, uint32_t alternate) {
+  FieldString& provider = parent.AddNode("ServiceProviderInfo");
+  f.Guid(provider.AddLeaf("ServiceProviderIdentifier"), identifier);
+  Slot(provider.AddLeaf("DisplayName"), f, displayName);
+  Slot(provider.AddLeaf("PhoneNumber"), f, phone);
+  Slot(provider.AddLeaf("AlternateContact"), f, alternate);
 }
 
 class CheckNetworkStatus : public StatusOnlyCommand {
@@ -138,11 +136,14 @@ class ConnectivityQuery : public ORVHICommand {
   // Rewrites the reply of *received bytes into the record; 1 when it ran out too early or
   // exceeds the record. On 1 neither the buffer nor *received changes.
   uint32_t UnpackResponse(uint8_t* response, uint32_t* received) {
-    SecureBuffer scratch;
-    if (!scratch.Allocate(RecordSize())) return kStatusFailure;
-    RecordUnpacker unpacker(response, *received, scratch.data(), RecordSize());
-    if (!Walk(unpacker) || unpacker.refused()) return kStatusFailure;
-    WireWriter(response, RecordSize()).Bytes(0, scratch.data(), RecordSize());
+    // Kept from call to call, and all zero between calls: the record carries the
+    // authorisation code.
+    if (record_.size() != RecordSize() && !record_.Allocate(RecordSize())) return kStatusFailure;
+    RecordUnpacker unpacker(response, *received, record_.data(), RecordSize());
+    const bool whole = Walk(unpacker) && !unpacker.refused();
+    if (whole) WireWriter(response, RecordSize()).Bytes(0, record_.data(), RecordSize());
+    WipeBytes(record_.data(), RecordSize());
+    if (!whole) return kStatusFailure;
     *received = RecordSize();
     return kStatusSuccess;
   }
@@ -153,6 +154,9 @@ class ConnectivityQuery : public ORVHICommand {
   virtual bool Walk(RecordUnpacker& u) = 0;
   // Whether the stored response has the record's size, as every unpacked reply has.
   bool StoredIsRecord() const { return rawResponseLength == RecordSize(); }
+
+ private:
+  SecureBuffer record_;
 };
 
 // The part of the two data records up to and including the contract list's head, and the
@@ -188,32 +192,30 @@ class ConnectivityDataQuery : public ConnectivityQuery {
     if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     if (!StoredIsRecord()) return kStatusFailure;
     StoredFields f = Stored();
-    result.AddField("EnablerIdentifier", f.Guid(kEnablerIdentifier));
-    result.AddField("EnablerDescription", Slot(f, kEnablerDescription));
-    result.AddField("SupportChannelIdentifier", f.Number(kSupportChannelIdentifier));
-    result.AddField("SupportChannelDescription", Slot(f, kSupportChannelDescription));
+    f.Guid(result.AddLeaf("EnablerIdentifier"), kEnablerIdentifier);
+    Slot(result.AddLeaf("EnablerDescription"), f, kEnablerDescription);
+    f.Number(result.AddLeaf("SupportChannelIdentifier"), kSupportChannelIdentifier);
+    Slot(result.AddLeaf("SupportChannelDescription"), f, kSupportChannelDescription);
     const uint32_t types = f.U32(kServiceTypeCount);
     for (uint32_t i = 0; i < types && i < kMaxServiceTypes; ++i) {
       const uint32_t at = kServiceTypes + i * kServiceTypeSize;
-      FieldString type("ServiceTypeInfo", "");
-      type.AddField("ServiceTypeIdentifier", f.Number(at));
-      type.AddField("ServiceTypeDescription", Slot(f, at + 4));
-      result.AddField(std::move(type));
+      FieldString& type = result.AddNode("ServiceTypeInfo");
+      f.Number(type.AddLeaf("ServiceTypeIdentifier"), at);
+      Slot(type.AddLeaf("ServiceTypeDescription"), f, at + 4);
     }
-    result.AddField("HostIdentifierIB", f.Guid(kHostIdentifier));
+    f.Guid(result.AddLeaf("HostIdentifierIB"), kHostIdentifier);
     // Tested in place, so that the code is never copied into a text.
     const uint8_t* authCode = f.Span(kAuthCode + 2, 1);
-    result.AddField("AuthCodeIB", authCode == nullptr || authCode[0] == 0 ? "" : kMaskedSecretText);
+    result.AddLeaf("AuthCodeIB", authCode == nullptr || authCode[0] == 0 ? "" : kMaskedSecretText);
     const uint32_t contracts = f.U32(kContractCount);
     // The record holds one contract, and the unpacking refused more.
     if (contracts != 0) {
-      FieldString contract("ServiceContractInfo", "");
-      contract.AddField("ContractId", Slot(f, kContract + kContractId));
-      contract.AddField("ServiceTypeIdentifier", f.Number(kContract + kContractServiceType));
-      contract.AddField(ProviderInfo(f, kContract + kProviderIdentifier, kContract + kDisplayName,
-                                     kContract + kPhoneNumber, kContract + kAlternateContact));
+      FieldString& contract = result.AddNode("ServiceContractInfo");
+      Slot(contract.AddLeaf("ContractId"), f, kContract + kContractId);
+      f.Number(contract.AddLeaf("ServiceTypeIdentifier"), kContract + kContractServiceType);
+      AddProviderInfo(contract, f, kContract + kProviderIdentifier, kContract + kDisplayName,
+                      kContract + kPhoneNumber, kContract + kAlternateContact);
       AddContractTail(f, contract);
-      result.AddField(std::move(contract));
     }
     return f.ok() ? kStatusSuccess : kStatusFailure;
   }
@@ -280,11 +282,10 @@ class GetDataForConnectivityService : public ConnectivityDataQuery {
       const uint32_t at = kPolicies + i * kPolicySize;
       const uint32_t length = f.U32(at + 8);
       const uint32_t shown = length < kMaxExtendedData ? length : kMaxExtendedData;
-      FieldString policy("Policy", "");
-      policy.AddField("PolicyType", EnumText(f.U32(at), kPolicyTypes));
-      policy.AddField("SessionIdleTimeout", f.Number(at + 4));
-      policy.AddField("ExtendedData", f.Hex(at + 12, shown));
-      contract.AddField(std::move(policy));
+      FieldString& policy = contract.AddNode("Policy");
+      AppendEnum(policy.AddLeaf("PolicyType"), f.U32(at), kPolicyTypes);
+      f.Number(policy.AddLeaf("SessionIdleTimeout"), at + 4);
+      f.Hex(policy.AddLeaf("ExtendedData"), at + 12, shown);
     }
   }
 };
@@ -311,14 +312,13 @@ class GetDataForConnectivityServiceV2 : public ConnectivityDataQuery {
   }
 
   void AddContractTail(StoredFields& f, FieldString& contract) override {
-    contract.AddField("ContractStatus", f.Number(kContractStatus));
-    contract.AddField("StatusReason", Slot(f, kStatusReason));
+    f.Number(contract.AddLeaf("ContractStatus"), kContractStatus);
+    Slot(contract.AddLeaf("StatusReason"), f, kStatusReason);
     if (f.U32(kContract + kContractServiceType) != kProactiveServiceType) return;
-    FieldString policy("ProactivePolicy", "");
-    policy.AddField("HourOfDay", f.Number(kProactivePolicy));
-    policy.AddField("MinuteOfHour", f.Number(kProactivePolicy + 4));
-    policy.AddField("PeriodicSessionDurationLimit", f.Number(kProactivePolicy + 8));
-    contract.AddField(std::move(policy));
+    FieldString& policy = contract.AddNode("ProactivePolicy");
+    f.Number(policy.AddLeaf("HourOfDay"), kProactivePolicy);
+    f.Number(policy.AddLeaf("MinuteOfHour"), kProactivePolicy + 4);
+    f.Number(policy.AddLeaf("PeriodicSessionDurationLimit"), kProactivePolicy + 8);
   }
 };
 
@@ -338,9 +338,8 @@ class GetCurrentSelectedServiceProvider : public ConnectivityQuery {
     if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     if (!StoredIsRecord()) return kStatusFailure;
     StoredFields f = Stored();
-    result.AddField("ServiceType", f.Number(kServiceType));
-    result.AddField(
-        ProviderInfo(f, kProviderIdentifier, kDisplayName, kPhoneNumber, kAlternateContact));
+    f.Number(result.AddLeaf("ServiceType"), kServiceType);
+    AddProviderInfo(result, f, kProviderIdentifier, kDisplayName, kPhoneNumber, kAlternateContact);
     return f.ok() ? kStatusSuccess : kStatusFailure;
   }
 

@@ -1,3 +1,4 @@
+#include <string_view>
 
 #include "commands/host_commands.h"
 #include "framework/query_shapes.h"
@@ -14,8 +15,8 @@ class GetProvisioningMode : public FixedSizeQuery {
     static const char* const kModes[] = {"Enterprise", "Small Business",
                                          "Remote Connectivity Service"};
     StoredFields f = Stored();
-    result.AddField("ProvisioningMode", EnumTextFrom(f.U32(16), 1, kModes));
-    result.AddField("LegacyMode", BoolToText(f.U32(20)));
+    AppendEnumFrom(result.AddLeaf("ProvisioningMode"), f.U32(16), 1, kModes);
+    AppendBool(result.AddLeaf("LegacyMode"), f.U32(20));
     return kStatusSuccess;
   }
 };
@@ -27,19 +28,24 @@ class GetTcpipParameters : public PrefixedTextQuery {
   uint32_t FormatResponse() override {
     if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     static const char* const kDhcpModes[] = {"Disabled", "Enabled"};
-    static const char* const kStaticFields[] = {"LocalAddress", "SubnetMask",
-                                                "DefaultGatewayAddress"};
+    static constexpr std::string_view kStaticFields[] = {"LocalAddress", "SubnetMask",
+                                                         "DefaultGatewayAddress"};
     StoredFields f = Stored();
     const uint32_t dhcpMode = f.U32(16);
-    result.AddField("DhcpMode", EnumTextFrom(dhcpMode, 1, kDhcpModes));
+    AppendEnumFrom(result.AddLeaf("DhcpMode"), dhcpMode, 1, kDhcpModes);
     // Only a statically configured firmware reports addresses of its own that mean anything.
     const bool isStatic = dhcpMode == 1;
     for (uint32_t i = 0; i < 3; ++i) {
-      result.AddField(kStaticFields[i], isStatic ? IPv4ToText(f.U32(20 + 4 * i)) : "N/A");
+      TextBuffer& address = result.AddLeaf(kStaticFields[i]);
+      if (isStatic) {
+        AppendIPv4(address, f.U32(20 + 4 * i));
+      } else {
+        address.append("N/A");
+      }
     }
-    result.AddField("PrimaryDnsAddress", IPv4ToText(f.U32(32)));
-    result.AddField("SecondaryDnsAddress", IPv4ToText(f.U32(36)));
-    result.AddField("DomainName", StoredText());
+    AppendIPv4(result.AddLeaf("PrimaryDnsAddress"), f.U32(32));
+    AppendIPv4(result.AddLeaf("SecondaryDnsAddress"), f.U32(36));
+    AppendStoredText(result.AddLeaf("DomainName"));
     return kStatusSuccess;
   }
 };
@@ -51,8 +57,8 @@ class GetConfigServerInfo : public FixedSizeQuery {
   uint32_t FormatResponse() override {
     if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     StoredFields f = Stored();
-    result.AddField("ServerAddr", IPv4ToText(f.U32(16)));
-    result.AddField("Port", UIntToText(f.U16(20)));
+    AppendIPv4(result.AddLeaf("ServerAddr"), f.U32(16));
+    AppendUInt(result.AddLeaf("Port"), f.U16(20));
     return kStatusSuccess;
   }
 };
@@ -64,7 +70,7 @@ class GetProvisioningState : public FixedSizeQuery {
   uint32_t FormatResponse() override {
     if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     static const char* const kStates[] = {"Pre", "In", "Post"};
-    result.AddField("ProvisioningState", EnumText(Stored().U32(16), kStates));
+    AppendEnum(result.AddLeaf("ProvisioningState"), Stored().U32(16), kStates);
     return kStatusSuccess;
   }
 };
@@ -76,7 +82,7 @@ class GetNetworkState : public FixedSizeQuery {
   uint32_t FormatResponse() override {
     if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     static const char* const kStates[] = {"Disabled", "Enabled"};
-    result.AddField("NetworkState", EnumText(Stored().U32(16), kStates));
+    AppendEnum(result.AddLeaf("NetworkState"), Stored().U32(16), kStates);
     return kStatusSuccess;
   }
 };
@@ -88,8 +94,8 @@ class GetSolIderState : public FixedSizeQuery {
   uint32_t FormatResponse() override {
     if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     StoredFields f = Stored();
-    result.AddField("SolEnabled", BoolToText(f.U32(16)));
-    result.AddField("IderEnabled", BoolToText(f.U32(20)));
+    AppendBool(result.AddLeaf("SolEnabled"), f.U32(16));
+    AppendBool(result.AddLeaf("IderEnabled"), f.U32(20));
     return kStatusSuccess;
   }
 };
@@ -101,7 +107,7 @@ class GetEndOfPostState : public FixedSizeQuery {
   uint32_t FormatResponse() override {
     if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     static const char* const kStages[] = {"Pre Boot", "In Boot", "Post Boot"};
-    result.AddField("BiosMode", EnumText(Stored().U8(16), kStages));
+    AppendEnum(result.AddLeaf("BiosMode"), Stored().U8(16), kStages);
     return kStatusSuccess;
   }
 };

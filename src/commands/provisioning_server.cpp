@@ -13,7 +13,7 @@ class GetProvTlsMode : public FixedSizeQuery {
     if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     // Not the encoding of the setup audit record's TLS mode.
     static const char* const kModes[] = {"Unknown", "PSK", "PKI"};
-    result.AddField("ProvTLSMode", EnumText(Stored().U32(16), kModes));
+    AppendEnum(result.AddLeaf("ProvTLSMode"), Stored().U32(16), kModes);
     return kStatusSuccess;
   }
 };
@@ -24,7 +24,7 @@ class GetZtcEnabledStatus : public FixedSizeQuery {
 
   uint32_t FormatResponse() override {
     if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
-    result.AddField("Enabled", BoolToText(Stored().U32(16)));
+    AppendBool(result.AddLeaf("Enabled"), Stored().U32(16));
     return kStatusSuccess;
   }
 };
@@ -37,9 +37,11 @@ class GetPid : public FixedSizeQuery {
     if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     // Both groups end where the PID text ends: a zero byte in the value would cut the
     // caller's C string, and a PID of four characters or fewer has no second group.
-    const std::string pid = Stored().Text(16, 8);
-    const std::string second = pid.size() > 4 ? pid.substr(4) : std::string();
-    result.AddField("PID", pid.substr(0, 4) + "-" + second);
+    TextBuffer& pid = result.AddLeaf("PID");
+    const size_t start = pid.size();
+    Stored().Text(pid, 16, 8);
+    const size_t length = pid.size() - start;
+    pid.insert(start + (length < 4 ? length : 4), '-');
     return kStatusSuccess;
   }
 };
@@ -52,7 +54,7 @@ class FqdnQuery : public PrefixedTextQuery {
 
   uint32_t FormatResponse() override {
     if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
-    result.AddField(nodeName_, StoredText());
+    AppendStoredText(result.AddLeaf(nodeName_));
     return kStatusSuccess;
   }
 
@@ -77,9 +79,9 @@ class GetConfigServerData : public PrefixedTextQuery {
   uint32_t FormatResponse() override {
     if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     StoredFields f = Stored();
-    result.AddField("ServerPort", UIntToText(f.U16(16)));
-    result.AddField("ServerAddr", f.Text(18, 46));
-    result.AddField("FQDN", StoredText());
+    AppendUInt(result.AddLeaf("ServerPort"), f.U16(16));
+    f.Text(result.AddLeaf("ServerAddr"), 18, 46);
+    AppendStoredText(result.AddLeaf("FQDN"));
     return kStatusSuccess;
   }
 };

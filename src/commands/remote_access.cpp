@@ -16,10 +16,10 @@ class GetRemoteAccessConnectionStatus : public PrefixedTextQuery {
     static const char* const kConnectionStates[] = {"Not Connected", "Connecting", "Connected"};
     static const char* const kTriggers[] = {"User Initiated", "Alert", "Periodic", "Provisioning"};
     StoredFields f = Stored();
-    result.AddField("NetworkConnectionStatus", EnumText(f.U32(16), kNetworkStates));
-    result.AddField("RemoteAccessConnectionStatus", EnumText(f.U32(20), kConnectionStates));
-    result.AddField("RemoteAccessConnectionTrigger", EnumText(f.U32(24), kTriggers));
-    result.AddField("MpsHostname", StoredText());
+    AppendEnum(result.AddLeaf("NetworkConnectionStatus"), f.U32(16), kNetworkStates);
+    AppendEnum(result.AddLeaf("RemoteAccessConnectionStatus"), f.U32(20), kConnectionStates);
+    AppendEnum(result.AddLeaf("RemoteAccessConnectionTrigger"), f.U32(24), kTriggers);
+    AppendStoredText(result.AddLeaf("MpsHostname"));
     return kStatusSuccess;
   }
 };

@@ -39,9 +39,9 @@ uint32_t ORVHICommand::RunRequest(const uint8_t* body) {
   WriteRequestHeader(request, commandCode, bodyLength);
   WireWriter(request, length).Bytes(kHeaderSize, body, bodyLength);
 
-  SecureBuffer response;
-  if (!response.Allocate(entry_.capacity)) return kStatusFailure;
-  return Run(request, length, response.data(), entry_.capacity);
+  uint8_t* response = ReplyBuffer(entry_.capacity);
+  if (response == nullptr) return kStatusFailure;
+  return Run(request, length, response, entry_.capacity);
 }
 
 uint32_t ORVHICommand::CheckFixedSize(const uint8_t* response, uint32_t capacity,

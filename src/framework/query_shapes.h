@@ -58,19 +58,23 @@ class PrefixedTextQuery : public TailQuery {
         lengthOffset_(lengthOffset) {}
 
  protected:
-  // The text that closes the stored reply.
-  std::string StoredText() const { return Stored().PrefixedText(lengthOffset_); }
+  // The text that closes the stored reply, appended to out.
+  void AppendStoredText(TextBuffer& out) const { Stored().PrefixedText(out, lengthOffset_); }
 
  private:
   uint32_t lengthOffset_;
 };
 
-// names[value - first] for a value in [first, first + N), else the undefined-value text of
-// the value itself: for enumerations whose first name is not at 0.
+// Appends names[value - first] for a value in [first, first + N), else the undefined-value
+// text of the value itself: for enumerations whose first name is not at 0.
 template <uint32_t N>
-std::string EnumTextFrom(uint32_t value, uint32_t first, const char* const (&names)[N]) {
-  return value >= first && value - first < N ? std::string(names[value - first])
-                                             : UndefinedValueText(value);
+void AppendEnumFrom(TextBuffer& out, uint32_t value, uint32_t first,
+                    const char* const (&names)[N]) {
+  if (value >= first && value - first < N) {
+    out.append(names[value - first]);
+  } else {
+    AppendUndefinedValue(out, value);
+  }
 }
 
 }  // namespace vesk

@@ -53,6 +53,15 @@ void SecureBuffer::Release() {
   size_ = 0;
 }
 
+void SecureBuffer::Swap(SecureBuffer& other) noexcept {
+  uint8_t* const data = data_;
+  const uint32_t size = size_;
+  data_ = other.data_;
+  size_ = other.size_;
+  other.data_ = data;
+  other.size_ = size;
+}
+
 namespace testing {
 void FailNthAllocation(uint32_t n) {
   allocationsUntilFailure = n;

@@ -23,6 +23,7 @@ class SecureBuffer {
   bool Allocate(uint32_t size);
   // Wipes and frees; the buffer is empty afterwards.
   void Release();
+  void Swap(SecureBuffer& other) noexcept;
 
   uint8_t* data() { return data_; }
   const uint8_t* data() const { return data_; }

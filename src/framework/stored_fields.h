@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "framework/value_text.h"
 #include "protocol/wire.h"
@@ -21,30 +20,33 @@ class StoredFields {
   // The bytes [offset, offset + count), or null.
   const uint8_t* Span(uint32_t offset, uint32_t count) { return r_.Span(offset, count); }
 
+  // Each text below is appended to out, the value of a leaf written in place
+  // (FieldString::AddLeaf); a field outside the stored bytes appends nothing.
+  //
   // The 32-bit number at offset, in decimal.
-  std::string Number(uint32_t offset) { return UIntToText(U32(offset)); }
+  void Number(TextBuffer& out, uint32_t offset) { AppendUInt(out, U32(offset)); }
   // A fixed-size text field: its bytes up to the first zero byte.
-  std::string Text(uint32_t offset, uint32_t size) {
+  void Text(TextBuffer& out, uint32_t offset, uint32_t size) {
     const uint8_t* field = Span(offset, size);
-    return field != nullptr ? FixedFieldText(field, size) : std::string();
+    if (field != nullptr) AppendFixedFieldText(out, field, size);
   }
   // A length-prefixed text: the 16-bit length at lengthOffset and the characters after it;
   // never more than 256 of them, cut at the first zero byte.
-  std::string PrefixedText(uint32_t lengthOffset) {
+  void PrefixedText(TextBuffer& out, uint32_t lengthOffset) {
     uint32_t n = U16(lengthOffset);
     if (n > kMaxTextLength) n = kMaxTextLength;
     const uint8_t* text = Span(lengthOffset + 2, n);
-    return text != nullptr ? vesk::PrefixedText(text, n) : std::string();
+    if (text != nullptr) AppendPrefixedText(out, text, n);
   }
   // count bytes as "aa bb ...".
-  std::string Hex(uint32_t offset, uint32_t count) {
+  void Hex(TextBuffer& out, uint32_t offset, uint32_t count) {
     const uint8_t* bytes = Span(offset, count);
-    return bytes != nullptr ? BytesToHex(bytes, count) : std::string();
+    if (bytes != nullptr) AppendHex(out, bytes, count);
   }
   // 16 bytes as a GUID text, in memory order.
-  std::string Guid(uint32_t offset) {
+  void Guid(TextBuffer& out, uint32_t offset) {
     const uint8_t* bytes = Span(offset, 16);
-    return bytes != nullptr ? GuidToText(bytes) : std::string();
+    if (bytes != nullptr) AppendGuid(out, bytes);
   }
 
   bool ok() const { return r_.ok(); }

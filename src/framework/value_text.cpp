@@ -25,17 +25,144 @@ FirmwareTime FirmwareTime::Read(const uint8_t* p) {
   return t;
 }
 
+namespace {
+
+// The library's own hex digits; the simulator and the tools have theirs in sim/text, which the
+// Windows DLL does not carry.
+const char kHexDigits[] = "0123456789abcdef";
+
+char* PutHex(char* out, uint8_t byte) {
+  out[0] = kHexDigits[byte >> 4];
+  out[1] = kHexDigits[byte & 0x0F];
+  return out + 2;
+}
+
+template <typename Append>
+std::string Made(Append append) {
+  TextBuffer text;
+  append(text);
+  return text.str();
+}
+
+}  // namespace
+
+void AppendUInt(TextBuffer& out, uint32_t value) {
+  // Most numbers in a reply are small: one digit needs no loop.
+  if (value < 10) {
+    out.push_back(static_cast<char>('0' + value));
+    return;
+  }
+  uint32_t digits = 2;
+  for (uint32_t rest = value / 100; rest != 0; rest /= 10) ++digits;
+  char* const first = out.Extend(digits);
+  for (char* p = first + digits; p != first; value /= 10) {
+    *--p = static_cast<char>('0' + value % 10);
+  }
+}
+
+void AppendSignedDecimal(TextBuffer& out, uint32_t value) {
+  // Two's complement magnitude, computed unsigned so that 0x80000000 does not overflow.
+  if ((value & 0x80000000u) != 0) {
+    out.push_back('-');
+    value = ~value + 1u;
+  }
+  AppendUInt(out, value);
+}
+
+void AppendBool(TextBuffer& out, uint32_t flag) {
+  if (flag != 0) {
+    out.append("True", 4);
+  } else {
+    out.append("False", 5);
+  }
+}
+
+void AppendIPv4(TextBuffer& out, uint32_t address) {
+  // Four numbers below 256 and three dots: written in place at once.
+  char* const first = out.Extend(15);
+  char* p = first;
+  for (uint32_t shift = 24;; shift -= 8) {
+    const uint32_t octet = (address >> shift) & 0xFF;
+    if (octet >= 100) *p++ = static_cast<char>('0' + octet / 100);
+    if (octet >= 10) *p++ = static_cast<char>('0' + octet / 10 % 10);
+    *p++ = static_cast<char>('0' + octet % 10);
+    if (shift == 0) break;
+    *p++ = '.';
+  }
+  out.Truncate(out.size() - static_cast<size_t>(first + 15 - p));
+}
+
+void AppendTime(TextBuffer& out, const FirmwareTime& t) {
+  AppendUInt(out, t.hour);
+  out.push_back(':');
+  AppendUInt(out, t.minute);
+  out.push_back(':');
+  AppendUInt(out, t.second);
+  out.push_back(' ');
+  out.append(DayOfWeekName(t.dayOfWeek));
+  out.push_back(' ');
+  AppendUInt(out, t.day);
+  out.push_back('.');
+  AppendUInt(out, t.month);
+  out.push_back('.');
+  AppendUInt(out, t.year);
+}
+
+void AppendHex(TextBuffer& out, const uint8_t* bytes, uint32_t count) {
+  if (count == 0) return;
+  char* const p = out.Extend(static_cast<size_t>(count) * 3 - 1);
+  for (uint32_t i = 0; i < count; ++i) {
+    PutHex(p + 3 * i, bytes[i]);
+    if (i + 1 != count) p[3 * i + 2] = ' ';
+  }
+}
+
+void AppendGuid(TextBuffer& out, const uint8_t* bytes) {
+  char* p = out.Extend(36);
+  for (uint32_t i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) *p++ = '-';
+    p = PutHex(p, bytes[i]);
+  }
+}
+
+void AppendUndefinedValue(TextBuffer& out, uint32_t value) {
+  out.append("Undefined Value (");
+  AppendUInt(out, value);
+  out.push_back(')');
+}
+
+void AppendFixedFieldText(TextBuffer& out, const uint8_t* field, uint32_t size) {
+  const void* nul = std::memchr(field, 0, size);
+  const uint32_t length =
+      nul != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - field) : size;
+  out.append(reinterpret_cast<const char*>(field), length);
+}
+
+void AppendPrefixedText(TextBuffer& out, const uint8_t* characters, uint32_t n) {
+  AppendFixedFieldText(out, characters, n < kMaxTextLength ? n : kMaxTextLength);
+}
+
+void AppendShortString(TextBuffer& out, const ShortString& s) {
+  const uint32_t length =
+      s.length < ShortString::kMaxCharacters ? s.length : ShortString::kMaxCharacters;
+  AppendFixedFieldText(out, s.characters, length);
+}
+
+void AppendEnum(TextBuffer& out, uint32_t value, const char* const* names, uint32_t count) {
+  if (value < count) {
+    out.append(names[value]);
+  } else {
+    AppendUndefinedValue(out, value);
+  }
+}
+
+void AppendHashAlgorithm(TextBuffer& out, uint32_t algorithm) {
+  static const char* const kNames[] = {"MD5", "SHA1", "SHA256", "SHA512"};
+  AppendEnum(out, algorithm, kNames);
+}
+
 std::string UIntToText(uint32_t value) {
-  char digits[10];
-  uint32_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  std::string text;
-  text.reserve(n);
-  while (n != 0) text.push_back(digits[--n]);
-  return text;
+  return Made([&](TextBuffer& t) { AppendUInt(t, value); });
 }
 
 std::string BoolToText(uint32_t flag) {
@@ -43,67 +170,40 @@ std::string BoolToText(uint32_t flag) {
 }
 
 std::string ShortStringToText(const ShortString& s) {
-  const uint32_t length =
-      s.length < ShortString::kMaxCharacters ? s.length : ShortString::kMaxCharacters;
-  return FixedFieldText(s.characters, length);
+  return Made([&](TextBuffer& t) { AppendShortString(t, s); });
 }
 
 std::string IPv4ToText(uint32_t address) {
-  return UIntToText(address >> 24) + "." + UIntToText((address >> 16) & 0xFF) + "." +
-         UIntToText((address >> 8) & 0xFF) + "." + UIntToText(address & 0xFF);
+  return Made([&](TextBuffer& t) { AppendIPv4(t, address); });
 }
 
 std::string TimeToText(const FirmwareTime& t) {
-  return UIntToText(t.hour) + ":" + UIntToText(t.minute) + ":" + UIntToText(t.second) + " " +
-         DayOfWeekText(t.dayOfWeek) + " " + UIntToText(t.day) + "." + UIntToText(t.month) + "." +
-         UIntToText(t.year);
+  return Made([&](TextBuffer& text) { AppendTime(text, t); });
 }
 
-std::string DayOfWeekText(uint16_t day) {
+const char* DayOfWeekName(uint16_t day) {
   static const char* const kDays[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
   return day < 7 ? kDays[day] : "";
 }
 
-namespace {
-// The library's own hex digits; the simulator and the tools have theirs in sim/text, which the
-// Windows DLL does not carry.
-const char kHexDigits[] = "0123456789abcdef";
-
-void AppendHex(std::string& text, uint8_t byte) {
-  text.push_back(kHexDigits[byte >> 4]);
-  text.push_back(kHexDigits[byte & 0x0F]);
+std::string DayOfWeekText(uint16_t day) {
+  return DayOfWeekName(day);
 }
-}  // namespace
 
 std::string ByteToHex(uint8_t byte) {
-  std::string text;
-  AppendHex(text, byte);
-  return text;
+  return Made([&](TextBuffer& t) { AppendHex(t, &byte, 1); });
 }
 
 std::string BytesToHex(const uint8_t* bytes, uint32_t count) {
-  std::string text;
-  if (count == 0) return text;
-  text.reserve(static_cast<size_t>(count) * 3);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (i != 0) text.push_back(' ');
-    AppendHex(text, bytes[i]);
-  }
-  return text;
+  return Made([&](TextBuffer& t) { AppendHex(t, bytes, count); });
 }
 
 std::string GuidToText(const uint8_t* bytes) {
-  std::string text;
-  text.reserve(36);
-  for (uint32_t i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-    AppendHex(text, bytes[i]);
-  }
-  return text;
+  return Made([&](TextBuffer& t) { AppendGuid(t, bytes); });
 }
 
 std::string UndefinedValueText(uint32_t value) {
-  return "Undefined Value (" + UIntToText(value) + ")";
+  return Made([&](TextBuffer& t) { AppendUndefinedValue(t, value); });
 }
 
 bool HasNul(const char* characters, uint32_t size) {
@@ -115,19 +215,15 @@ bool HasNul(const char* characters, uint32_t size) {
 }
 
 std::string FixedFieldText(const uint8_t* field, uint32_t size) {
-  const void* nul = std::memchr(field, 0, size);
-  const uint32_t length =
-      nul != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - field) : size;
-  return std::string(reinterpret_cast<const char*>(field), length);
+  return Made([&](TextBuffer& t) { AppendFixedFieldText(t, field, size); });
 }
 
 std::string PrefixedText(const uint8_t* characters, uint32_t n) {
-  return FixedFieldText(characters, n < kMaxTextLength ? n : kMaxTextLength);
+  return Made([&](TextBuffer& t) { AppendPrefixedText(t, characters, n); });
 }
 
 std::string HashAlgorithmText(uint32_t algorithm) {
-  static const char* const kNames[] = {"MD5", "SHA1", "SHA256", "SHA512"};
-  return EnumText(algorithm, kNames);
+  return Made([&](TextBuffer& t) { AppendHashAlgorithm(t, algorithm); });
 }
 
 uint32_t HashDataLength(uint32_t algorithm) {
@@ -136,7 +232,7 @@ uint32_t HashDataLength(uint32_t algorithm) {
 }
 
 std::string EnumText(uint32_t value, const char* const* names, uint32_t count) {
-  return value < count ? std::string(names[value]) : UndefinedValueText(value);
+  return Made([&](TextBuffer& t) { AppendEnum(t, value, names, count); });
 }
 
 }  // namespace vesk

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/text_buffer.h"
+
 namespace vesk {
 
 // The longest length-prefixed text a reply carries.
@@ -46,6 +48,8 @@ std::string ShortStringToText(const ShortString& s);
 std::string IPv4ToText(uint32_t address);
 std::string TimeToText(const FirmwareTime& t);
 std::string DayOfWeekText(uint16_t day);
+// The same, as a static text: "" for a day past 6.
+const char* DayOfWeekName(uint16_t day);
 std::string ByteToHex(uint8_t byte);
 std::string BytesToHex(const uint8_t* bytes, uint32_t count);
 // 16 bytes in memory order, grouped 8-4-4-4-12; nothing is byte-swapped.
@@ -69,6 +73,30 @@ std::string EnumText(uint32_t value, const char* const* names, uint32_t count);
 template <uint32_t N>
 std::string EnumText(uint32_t value, const char* const (&names)[N]) {
   return EnumText(value, names, N);
+}
+
+// The same texts appended to out, for a value written in place in its leaf
+// (FieldString::AddLeaf): a leaf that kept its storage from the last call then needs no
+// allocation. The functions above return what these append to an empty text.
+void AppendUInt(TextBuffer& out, uint32_t value);
+// Signed decimal: a minus sign for a value with the top bit set, as statuses are shown.
+void AppendSignedDecimal(TextBuffer& out, uint32_t value);
+void AppendBool(TextBuffer& out, uint32_t flag);
+void AppendIPv4(TextBuffer& out, uint32_t address);
+void AppendTime(TextBuffer& out, const FirmwareTime& t);
+void AppendHex(TextBuffer& out, const uint8_t* bytes, uint32_t count);
+void AppendGuid(TextBuffer& out, const uint8_t* bytes);
+void AppendUndefinedValue(TextBuffer& out, uint32_t value);
+// Every text that comes from the device's bytes is made here.
+void AppendFixedFieldText(TextBuffer& out, const uint8_t* field, uint32_t size);
+void AppendPrefixedText(TextBuffer& out, const uint8_t* characters, uint32_t n);
+void AppendShortString(TextBuffer& out, const ShortString& s);
+void AppendEnum(TextBuffer& out, uint32_t value, const char* const* names, uint32_t count);
+void AppendHashAlgorithm(TextBuffer& out, uint32_t algorithm);
+
+template <uint32_t N>
+void AppendEnum(TextBuffer& out, uint32_t value, const char* const (&names)[N]) {
+  AppendEnum(out, value, names, N);
 }
 
 }  // namespace vesk

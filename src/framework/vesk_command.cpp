@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "framework/value_text.h"
 #include "protocol/status.h"
 #include "protocol/version_mask.h"
 #include "transport/client.h"
@@ -26,7 +27,6 @@ VESKCommand::VESKCommand(VESK* t, const char* commandName, uint32_t code, uint32
       name(commandName),
       commandType(type),
       commandCode(code),
-      result("", ""),
       versionMask(version),
       platformMask(platform) {}
 
@@ -50,8 +50,18 @@ std::string VESKCommand::GetResponseText() {
   return result.ToString(-1);
 }
 
+bool VESKCommand::WriteResponseText(char* buffer, uint32_t size) const {
+  // Measured first, so that a text that does not fit leaves the buffer as it was, and only
+  // the bytes after the text need zeroing.
+  const size_t length = result.RenderedLength(-1);
+  if (buffer == nullptr || length >= size) return false;
+  result.Render(buffer, -1);
+  std::memset(buffer + length, 0, size - length);
+  return true;
+}
+
 std::string VESKCommand::GetName() {
-  return name;
+  return name != nullptr ? name : "";
 }
 
 uint32_t VESKCommand::GetCommandType() {
@@ -65,12 +75,7 @@ uint32_t VESKCommand::GetCommandCode() {
 uint32_t VESKCommand::Transact(const uint8_t* request, uint32_t requestLength, uint8_t* response,
                                uint32_t capacity, uint32_t* received) {
   if (!HasTransport()) return kStatusNothing;
-  // Allocated before anything is sent: a request must never go out without room for its
-  // reply.
-  SecureBuffer scratch;
   const uint32_t size = transport->GetBufferSize();
-  if (!scratch.Allocate(size)) return kStatusExchangeFailed;
-
   const int32_t sent = transport->SendMessage(request, requestLength, kExchangeTimeout);
   if (sent < 0 || static_cast<uint32_t>(sent) != requestLength) {
     // Part of the request, or all of it, may have reached the firmware, whose reply would
@@ -78,18 +83,19 @@ uint32_t VESKCommand::Transact(const uint8_t* request, uint32_t requestLength, u
     CloseAfterFailedExchange();
     return kStatusExchangeFailed;
   }
-  const int32_t result = transport->ReceiveMessage(scratch.data(), size, kExchangeTimeout);
+  // Read whole whatever its length, so that the connection stays in step; only a reply that
+  // fits reaches the response buffer.
+  const int32_t result = transport->ReceiveMessageWithin(response, capacity, kExchangeTimeout);
   const uint32_t count = static_cast<uint32_t>(result);
   if (received != nullptr) *received = count;
-  // Unsigned, so -1 fails too; a count beyond the scratch buffer is a transport fault.
+  // Unsigned, so -1 fails too; a count beyond the client's maximum is a transport fault.
   if (result <= 0 || count > size) {
     // The reply went unread, or was read in part: it must not answer a later request.
     CloseAfterFailedExchange();
     return kStatusExchangeFailed;
   }
   if (count > capacity) return kStatusExchangeFailed;  // read whole: the connection is in step
-  std::memset(response, 0, capacity);
-  std::memcpy(response, scratch.data(), count);
+  std::memset(response + count, 0, capacity - count);
   return kStatusSuccess;
 }
 
@@ -117,19 +123,38 @@ uint32_t VESKCommand::Run(const uint8_t* request, uint32_t requestLength, uint8_
   if (status != kStatusSuccess) return status;
   status = Transact(request, requestLength, response, capacity, &received);
   if (status != kStatusSuccess) return status;
+  const bool adopt = response == replyBuffer_.data() && capacity == replyBuffer_.size();
   status = CheckResponse(response, capacity, &received);
-  if (status != kStatusSuccess) return status;
   // A check that let through more than the buffer holds would make the stored copy read
   // past it.
-  if (received > capacity) return kStatusMalformed;
+  if (status == kStatusSuccess && received > capacity) status = kStatusMalformed;
+  if (status != kStatusSuccess) {
+    // A refused reply may carry secrets too; the reply buffer must not keep it.
+    if (adopt) WipeBytes(response, capacity);
+    return status;
+  }
 
-  // Allocated before the old response goes, so that running out of memory loses nothing.
-  SecureBuffer copy;
-  if (!copy.Allocate(capacity)) return kStatusFailure;
-  std::memcpy(copy.data(), response, received);
-  Clear();
-  rawResponse = std::move(copy);
+  if (adopt) {
+    // The stored copy is zero after the reply; a check may have shortened it.
+    std::memset(response + received, 0, capacity - received);
+    rawResponse.Swap(replyBuffer_);
+    // The previous response is wiped and serves the next call. The first call makes that
+    // buffer here, so that the calls after it allocate nothing; if it cannot be had, the
+    // next call's ReplyBuffer asks again.
+    if (replyBuffer_.size() == capacity) {
+      WipeBytes(replyBuffer_.data(), capacity);
+    } else {
+      replyBuffer_.Allocate(capacity);
+    }
+  } else {
+    // Allocated before the old response goes, so that running out of memory loses nothing.
+    SecureBuffer copy;
+    if (!copy.Allocate(capacity)) return kStatusFailure;
+    std::memcpy(copy.data(), response, received);
+    rawResponse = std::move(copy);
+  }
   rawResponseLength = received;
+  result.Recycle();
   try {
     return FormatResponse() == kStatusSuccess ? kStatusSuccess : kStatusFailure;
   } catch (...) {
@@ -138,8 +163,15 @@ uint32_t VESKCommand::Run(const uint8_t* request, uint32_t requestLength, uint8_
   }
 }
 
+uint8_t* VESKCommand::ReplyBuffer(uint32_t capacity) {
+  if (replyBuffer_.empty() || replyBuffer_.size() != capacity) {
+    if (!replyBuffer_.Allocate(capacity)) return nullptr;
+  }
+  return replyBuffer_.data();
+}
+
 uint32_t VESKCommand::SetStatus(uint32_t status) {
-  result.AddField(FieldString(status));
+  AppendSignedDecimal(result.AddLeaf("Status"), status);
   return status;
 }
 

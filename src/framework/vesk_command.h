@@ -20,6 +20,7 @@ extern const uint32_t hostPlatformMask;
 
 class VESKCommand {
  public:
+  // name must outlive the command, as the catalogue's texts do.
   VESKCommand(VESK* transport, const char* name, uint32_t commandCode, uint32_t versionMask,
               uint32_t platformMask, uint32_t commandType);
   virtual ~VESKCommand();
@@ -35,6 +36,9 @@ class VESKCommand {
   virtual void GetResponseBuffer(uint8_t* buffer, uint32_t size);
   // The rendered result tree.
   virtual std::string GetResponseText();
+  // The same text written into buffer and the rest of its size bytes zeroed, when the text
+  // and its terminator fit; false, with the buffer untouched, when they do not.
+  bool WriteResponseText(char* buffer, uint32_t size) const;
   virtual std::string GetName();
   virtual uint32_t GetCommandType();
   virtual uint32_t GetCommandCode();
@@ -47,7 +51,8 @@ class VESKCommand {
   // 16 without transport, 2066 when the masks exclude this firmware or platform, else 0.
   virtual uint32_t CheckSupported();
   // The invoke pipeline: reconnect once, gate, exchange, check, store, format. Every failure
-  // before the store keeps the previous response and result tree.
+  // before the store keeps the previous response and result tree. A response buffer from
+  // ReplyBuffer is taken over as the stored response; any other is copied.
   virtual uint32_t Run(const uint8_t* request, uint32_t requestLength, uint8_t* response,
                        uint32_t capacity);
   // Fills the result tree from the stored response; 0 on success.
@@ -74,9 +79,13 @@ class VESKCommand {
   }
   // For formatters that must patch the stored copy in place.
   uint8_t* MutableStoredResponse() { return rawResponse.empty() ? nullptr : rawResponse.data(); }
+  // The response buffer Execute hands to Run: capacity bytes, all zero, kept from call to
+  // call. Null when the memory cannot be had.
+  uint8_t* ReplyBuffer(uint32_t capacity);
 
   VESK* transport;
-  std::string name;
+  // The catalogue's text, which lives as long as the process: a command copies no name.
+  const char* name;
   uint32_t commandType;
   uint32_t commandCode;
   SecureBuffer rawResponse;
@@ -84,6 +93,11 @@ class VESKCommand {
   FieldString result;
   uint32_t versionMask;
   uint32_t platformMask;
+
+ private:
+  // Run stores an accepted reply by taking this buffer for rawResponse; the response it
+  // replaces, wiped, is the next call's reply buffer. A refused reply is wiped from it.
+  SecureBuffer replyBuffer_;
 };
 
 }  // namespace vesk

@@ -28,9 +28,12 @@ const FieldMove k47ByteLayout[] = {
     {21, 32, 8}, {29, 40, 8}, {37, 48, 2}, {39, 24, 4}, {43, 50, 2},
 };
 
-std::string VersionText(WireReader& r, uint32_t offset) {
-  return UIntToText(r.U16(offset)) + "." + UIntToText(r.U16(offset + 2)) + "." +
-         UIntToText(r.U16(offset + 4)) + "." + UIntToText(r.U16(offset + 6));
+// Four 16-bit numbers, dotted.
+void AppendVersion(TextBuffer& out, WireReader& r, uint32_t offset) {
+  for (uint32_t i = 0; i < 4; ++i) {
+    if (i != 0) out.push_back('.');
+    AppendUInt(out, r.U16(offset + 2 * i));
+  }
 }
 
 }  // namespace
@@ -48,10 +51,9 @@ uint32_t FwuGetVersion::Execute(const uint8_t*, uint32_t) {
   const CatalogueEntry& row = CatalogueRow(Row::FwuGetVersion);
   uint8_t request[4] = {};
   StoreU32(request, 0);
-  uint8_t response[kRecordSize] = {};
-  const uint32_t status = Run(request, row.requestLength, response, row.capacity);
-  WipeBytes(response, sizeof(response));
-  return status;
+  uint8_t* response = ReplyBuffer(row.capacity);
+  if (response == nullptr) return kStatusFailure;
+  return Run(request, row.requestLength, response, row.capacity);
 }
 
 uint32_t FwuGetVersion::CheckResponse(uint8_t* response, uint32_t capacity, uint32_t* received) {
@@ -95,15 +97,15 @@ uint32_t FwuGetVersion::CheckResponse(uint8_t* response, uint32_t capacity, uint
 uint32_t FwuGetVersion::FormatResponse() {
   WireReader r(StoredResponse(), rawResponseLength);
   if (SetStatus(r.U32(4)) != kStatusSuccess) return kStatusSuccess;
-  result.AddField("Sku", UIntToText(r.U32(8)));
-  result.AddField("SBXVer", UIntToText(r.U32(12)));
-  result.AddField("NBXVer", UIntToText(r.U32(16)));
-  result.AddField("Vendor", UIntToText(r.U32(20)));
-  result.AddField("LastFwUpdateStatus", UIntToText(r.U32(24)));
-  result.AddField("HwSku", UIntToText(r.U32(28)));
-  result.AddField("CodeVersion", VersionText(r, 32));
-  result.AddField("FWVersion", VersionText(r, 40));
-  result.AddField("EnabledUpdateInterfaces", UIntToText(r.U16(48)));
+  AppendUInt(result.AddLeaf("Sku"), r.U32(8));
+  AppendUInt(result.AddLeaf("SBXVer"), r.U32(12));
+  AppendUInt(result.AddLeaf("NBXVer"), r.U32(16));
+  AppendUInt(result.AddLeaf("Vendor"), r.U32(20));
+  AppendUInt(result.AddLeaf("LastFwUpdateStatus"), r.U32(24));
+  AppendUInt(result.AddLeaf("HwSku"), r.U32(28));
+  AppendVersion(result.AddLeaf("CodeVersion"), r, 32);
+  AppendVersion(result.AddLeaf("FWVersion"), r, 40);
+  AppendUInt(result.AddLeaf("EnabledUpdateInterfaces"), r.U16(48));
   return r.ok() ? kStatusSuccess : kStatusFailure;
 }
 
@@ -114,7 +116,7 @@ VESKCommand** CreateFirmwareUpdateCommands(VESK* client, uint32_t* count) {
   try {
     list[0] = new (std::nothrow) FwuGetVersion(client);
   } catch (...) {
-    list[0] = nullptr;  // its name could not be copied
+    list[0] = nullptr;  // as host_commands.cpp: a constructor that throws makes no command
   }
   if (list[0] == nullptr) {
     delete[] list;

@@ -28,6 +28,11 @@ class VESK {
   // whenever a request was written and its reply not read, so that a reply still queued
   // for this connection is never taken for the next request's.
   virtual int32_t ReceiveMessage(uint8_t* buffer, uint32_t length, uint32_t timeout) = 0;
+  // Reads one message as ReceiveMessage does with room for GetBufferSize() bytes, but places
+  // it in buffer only when it fits capacity: the byte count either way, so that a count above
+  // capacity is a message read whole and dropped; 0 and -1 as for ReceiveMessage. This one
+  // reads through a buffer of its own; a transport that has one already overrides it.
+  virtual int32_t ReceiveMessageWithin(uint8_t* buffer, uint32_t capacity, uint32_t timeout);
   // Writes the whole message; timeout counts milliseconds. Results as for ReceiveMessage.
   virtual int32_t SendMessage(const uint8_t* buffer, uint32_t length, uint32_t timeout) = 0;
   // maxMessageLength: what a reader needs for any reply; 0 while not connected.

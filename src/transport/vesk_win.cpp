@@ -42,13 +42,16 @@ struct VESKWin::OperationStyle {
   // A message operation that fails in a way that may leave the connection out of step
   // closes the transport; a control request never does.
   bool closesOnFailure;
+  // A write prepares room for the reply too, so that a request never goes out without it.
+  bool roomForReply;
 };
 
 // A read that times out means the firmware had nothing to say: silent, and it closes.
-const VESKWin::OperationStyle VESKWin::kRead = {"ReadFile", nullptr, 0, 0, true};
-const VESKWin::OperationStyle VESKWin::kWrite = {"WriteFile ", "WriteFile timed out", 0, 0, true};
-const VESKWin::OperationStyle VESKWin::kControl = {"I/O control command", "I/O control command",
-                                                   ERROR_TIMEOUT, -1, false};
+const VESKWin::OperationStyle VESKWin::kRead = {"ReadFile", nullptr, 0, 0, true, false};
+const VESKWin::OperationStyle VESKWin::kWrite = {"WriteFile ", "WriteFile timed out", 0, 0, true,
+                                                 true};
+const VESKWin::OperationStyle VESKWin::kControl = {
+    "I/O control command", "I/O control command", ERROR_TIMEOUT, -1, false, false};
 
 VESKWin::VESKWin(const ClientGuid& guid, bool isVerbose)
     : VESK(guid, isVerbose), deviceHandle(INVALID_HANDLE_VALUE) {}
@@ -179,7 +182,16 @@ int32_t VESKWin::ReceiveMessage(uint8_t* buffer, uint32_t length, uint32_t timeo
   if (!IsInitialized()) return -1;
   // The read fills the operation's own buffer: if it cannot be settled, the caller's buffer
   // is free to go all the same.
-  return Perform(kRead, length, nullptr, buffer, ReadWaitMilliseconds(timeout),
+  return Perform(kRead, length, nullptr, buffer, length, ReadWaitMilliseconds(timeout),
+                 [&](uint8_t* data, OVERLAPPED* record) {
+                   return Api().ReadFile(deviceHandle, data, length, nullptr, record);
+                 });
+}
+
+int32_t VESKWin::ReceiveMessageWithin(uint8_t* buffer, uint32_t capacity, uint32_t timeout) {
+  if (!IsInitialized()) return -1;
+  const uint32_t length = maxMessageLength;
+  return Perform(kRead, length, nullptr, buffer, capacity, ReadWaitMilliseconds(timeout),
                  [&](uint8_t* data, OVERLAPPED* record) {
                    return Api().ReadFile(deviceHandle, data, length, nullptr, record);
                  });
@@ -188,9 +200,10 @@ int32_t VESKWin::ReceiveMessage(uint8_t* buffer, uint32_t length, uint32_t timeo
 int32_t VESKWin::SendMessage(const uint8_t* buffer, uint32_t length, uint32_t timeout) {
   if (!IsInitialized()) return -1;
   // A copy the operation owns: the system reads it until the write ends.
-  return Perform(kWrite, length, buffer, nullptr, timeout, [&](uint8_t* data, OVERLAPPED* record) {
-    return Api().WriteFile(deviceHandle, data, length, nullptr, record);
-  });
+  return Perform(kWrite, length, buffer, nullptr, 0, timeout,
+                 [&](uint8_t* data, OVERLAPPED* record) {
+                   return Api().WriteFile(deviceHandle, data, length, nullptr, record);
+                 });
 }
 
 int32_t VESKWin::IoControl(uint32_t controlCode, const void* input, uint32_t inputLength,
@@ -198,7 +211,7 @@ int32_t VESKWin::IoControl(uint32_t controlCode, const void* input, uint32_t inp
   if (!initialized || !IsInitialized()) return -1;
   // Buffered requests: the system copies the input at the call and writes the output when
   // the request ends, into the operation's own buffer.
-  return Perform(kControl, outputLength, nullptr, output, kControlWaitMilliseconds,
+  return Perform(kControl, outputLength, nullptr, output, outputLength, kControlWaitMilliseconds,
                  [&](uint8_t* data, OVERLAPPED* record) {
                    return Api().DeviceIoControl(deviceHandle, controlCode, const_cast<void*>(input),
                                                 inputLength, data, outputLength, nullptr, record);
@@ -207,12 +220,14 @@ int32_t VESKWin::IoControl(uint32_t controlCode, const void* input, uint32_t inp
 
 template <typename Start>
 int32_t VESKWin::Perform(const OperationStyle& style, uint32_t size, const void* input,
-                         void* output, DWORD waitMilliseconds, Start start) {
+                         void* output, uint32_t outputCapacity, DWORD waitMilliseconds,
+                         Start start) {
   int32_t result = -1;
   {
     OverlappedOperation operation(Api(), &deviceHandle, &spare_);
     DWORD error = ERROR_SUCCESS;
-    if (!operation.Prepare(size, &error)) {
+    const uint32_t room = style.roomForReply ? std::max(size, maxMessageLength) : size;
+    if (!operation.Prepare(room, &error)) {
       ReportError(style.name, Code(error));
       return -1;
     }
@@ -224,7 +239,7 @@ int32_t VESKWin::Perform(const OperationStyle& style, uint32_t size, const void*
         if (outcome.count > size) {
           ReportError(style.name, Code(ERROR_INVALID_DATA));
         } else {
-          if (output != nullptr && outcome.count != 0) {
+          if (output != nullptr && outcome.count != 0 && outcome.count <= outputCapacity) {
             std::memcpy(output, operation.data(), outcome.count);
           }
           result = static_cast<int32_t>(outcome.count);

@@ -22,6 +22,8 @@ class VESKWin : public VESK {
   bool Init() override;
   void Deinit() override;
   int32_t ReceiveMessage(uint8_t* buffer, uint32_t length, uint32_t timeout) override;
+  // Reads into the operation's own buffer, which has room for any message.
+  int32_t ReceiveMessageWithin(uint8_t* buffer, uint32_t capacity, uint32_t timeout) override;
   int32_t SendMessage(const uint8_t* buffer, uint32_t length, uint32_t timeout) override;
   uint32_t GetBufferSize() override { return maxMessageLength; }
   // Follows the device handle alone.
@@ -48,10 +50,11 @@ class VESKWin : public VESK {
   // One overlapped operation from its buffer to its result: the bytes it transferred, or
   // what the style says of a time-out, or -1. `start` makes the call on the operation's
   // buffer of size bytes and its record; input (size bytes) is copied into that buffer first
-  // and what the system wrote there is copied to output, each when not null.
+  // and what the system wrote there is copied to output when it fits outputCapacity, each
+  // when not null.
   template <typename Start>
   int32_t Perform(const OperationStyle& style, uint32_t size, const void* input, void* output,
-                  win32::DWORD waitMilliseconds, Start start);
+                  uint32_t outputCapacity, win32::DWORD waitMilliseconds, Start start);
 
   // Discovery and open: true with deviceHandle open; false, reported, with it invalid.
   bool OpenDevice();

@@ -168,6 +168,9 @@ TEST_F(Api, TextCopyRule) {
   std::string exact(n, 'x');
   EXPECT_EQ(VeskCommandInvoke(kInterfaceVersion, &exact[0], n), 1u);
   EXPECT_EQ(exact, std::string(n, 'x'));
+  std::string justFits(n + 1, 'x');
+  EXPECT_EQ(VeskCommandInvoke(kInterfaceVersion, &justFits[0], n + 1), 0u);
+  EXPECT_EQ(justFits, text + '\0');
   std::string roomy(n + 3, 'x');
   EXPECT_EQ(VeskCommandInvoke(kInterfaceVersion, &roomy[0], n + 3), 0u);
   EXPECT_EQ(roomy, text + std::string(3, '\0'));

@@ -68,5 +68,30 @@ TEST(FieldString, MovedInGroupsRenderLikeCopiedOnes) {
   EXPECT_EQ(group.ToString(0), " = \n");
 }
 
+TEST(FieldString, ARecycledTreeShowsOnlyWhatWasAddedSince) {
+  FieldString root("", "");
+  FieldString& group = root.AddNode("Versions");
+  group.AddLeaf("A", "1");
+  group.AddLeaf("B", "2");
+  root.AddLeaf("Tail", "long value");
+  ASSERT_EQ(root.ToString(-1), "Versions:\n\tA = 1\n\tB = 2\nTail = long value\n");
+  // The same slots again, with fewer children and other texts: nothing of the first tree
+  // may show, not even the children the reused heading had.
+  root.Recycle();
+  EXPECT_EQ(root.ToString(-1), "");
+  root.AddLeaf("Versions").append("none");
+  root.AddNode("Group").AddLeaf("X", "y");
+  root.AddNode("Empty");
+  const std::string expected = "Versions = none\nGroup:\n\tX = y\nEmpty = \n";
+  EXPECT_EQ(root.ToString(-1), expected);
+  EXPECT_EQ(root.childCount(), 3);
+  EXPECT_EQ(FieldString(root).ToString(-1), expected);
+  // Measured and written in place, the text is the same.
+  std::string out(root.RenderedLength(-1), '?');
+  EXPECT_EQ(root.Render(&out[0], -1), &out[0] + out.size());
+  EXPECT_EQ(out, expected);
+  EXPECT_EQ(root.child(1).RenderedLength(2), root.child(1).ToString(2).size());
+}
+
 }  // namespace
 }  // namespace vesk

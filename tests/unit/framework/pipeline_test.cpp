@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "framework/query_shapes.h"
 #include "framework/vesk_command.h"
 #include "protocol/status.h"
 #include "tests/support/process_state.h"
@@ -143,18 +145,72 @@ TEST(Pipeline, ResponseBufferCopies) {
 
 TEST(Pipeline, AllocationFailures) {
   test::CommandFixture f(Row::GetInterfaceVersion);
+  // The first run makes the reply buffer; without it nothing is sent.
+  testing::FailNthAllocation(1);
+  EXPECT_EQ(f.command->Execute(nullptr, 0), kStatusFailure);
+  testing::FailNthAllocation(0);
+  EXPECT_TRUE(f.transport.requests().empty());
+  EXPECT_FALSE(f.command->HasResponse());
+
+  // Once it has stored the reply, the run makes the next run's reply buffer; without that
+  // buffer it succeeds all the same, and the next run asks again and fails, losing nothing.
   f.transport.QueueReply(ReplyBuilder(kInterfaceVersion, 16, 9));
+  testing::FailNthAllocation(2);
+  EXPECT_EQ(f.command->Execute(nullptr, 0), kStatusSuccess);
+  const Bytes stored = f.Raw();
+  testing::FailNthAllocation(1);
+  EXPECT_EQ(f.command->Execute(nullptr, 0), kStatusFailure);
+  testing::FailNthAllocation(0);
+  EXPECT_EQ(f.command->GetResponseText(), "Status = 9\n");
+  EXPECT_EQ(f.Raw(), stored);
+
+  // From then on a run allocates nothing: a failure armed for the next allocation never fires.
+  f.transport.QueueReply(ReplyBuilder(kInterfaceVersion, 16, 1));
   ASSERT_EQ(f.command->Execute(nullptr, 0), kStatusSuccess);
-  // Allocations of one run: the response buffer, the receive scratch, the stored copy.
-  const uint32_t expected[] = {kStatusFailure, kStatusExchangeFailed, kStatusFailure};
-  for (uint32_t n = 1; n <= 3; ++n) {
-    SCOPED_TRACE(n);
-    f.transport.QueueReply(ReplyBuilder(kInterfaceVersion, 16, 1));
-    testing::FailNthAllocation(n);
-    EXPECT_EQ(f.command->Execute(nullptr, 0), expected[n - 1]);
+  for (uint32_t status : {3u, 4u}) {
+    f.transport.QueueReply(ReplyBuilder(kInterfaceVersion, 16, status));
+    testing::FailNthAllocation(1);
+    EXPECT_EQ(f.command->Execute(nullptr, 0), kStatusSuccess);
     testing::FailNthAllocation(0);
-    EXPECT_EQ(f.command->GetResponseText(), "Status = 9\n");
+    EXPECT_EQ(f.command->GetResponseText(), "Status = " + std::to_string(status) + "\n");
   }
+}
+
+// A fixed-size query that shows the buffer its next run will receive into.
+class PeekingQuery : public StatusOnlyCommand {
+ public:
+  explicit PeekingQuery(VESK* t) : StatusOnlyCommand(t, Row::GetProvisioningMode) {}
+  Bytes NextReplyBuffer() {
+    const uint8_t* p = ReplyBuffer(kCapacity);
+    return p != nullptr ? Bytes(p, p + kCapacity) : Bytes();
+  }
+  static constexpr uint32_t kCapacity = 24;
+};
+
+TEST(Pipeline, NoReplyLingersInTheBufferOfTheNextRun) {
+  ScriptedTransport t;
+  PeekingQuery query(&t);
+  const uint32_t code = CatalogueRow(Row::GetProvisioningMode).code;
+  auto reply = [&](uint32_t total, uint8_t secret) {
+    ReplyBuilder r(code, total);
+    for (uint32_t i = 16; i < total; ++i) r.U8(i, secret);
+    return Bytes(r);
+  };
+  const Bytes zero(PeekingQuery::kCapacity, 0);
+  t.QueueReply(reply(24, 0xAB));
+  ASSERT_EQ(query.Execute(nullptr, 0), kStatusSuccess);
+  EXPECT_EQ(query.NextReplyBuffer(), zero);
+  // The response the second reply replaces becomes the next buffer, wiped.
+  t.QueueReply(reply(24, 0xCD));
+  ASSERT_EQ(query.Execute(nullptr, 0), kStatusSuccess);
+  EXPECT_EQ(query.NextReplyBuffer(), zero);
+  // A refused reply is wiped too, and the stored one stays.
+  t.QueueReply(reply(23, 0xEF));
+  EXPECT_EQ(query.Execute(nullptr, 0), kStatusMalformed);
+  EXPECT_EQ(query.NextReplyBuffer(), zero);
+  std::vector<uint8_t> stored(PeekingQuery::kCapacity);
+  query.GetResponseBuffer(stored.data(), PeekingQuery::kCapacity);
+  EXPECT_EQ(stored, reply(24, 0xCD));
 }
 
 struct FramingCase {

@@ -245,13 +245,21 @@ const ExchangeCase kExchangeCases[] = {
      0},
 };
 
+// The read that the command framework makes, with room for the message in the transport's own
+// buffer, and the plain one.
+int32_t Read(VESKWin& transport, bool within, uint8_t* buffer, uint32_t size) {
+  return within ? transport.ReceiveMessageWithin(buffer, size, kTimeout)
+                : transport.ReceiveMessage(buffer, size, kTimeout);
+}
+
 TEST_F(VeskWinTest, ExchangesFollowEveryBranchOfReadAndWrite) {
   for (const auto completion :
        {win32::SimWin32::Completion::kPending, win32::SimWin32::Completion::kImmediate}) {
     for (const ExchangeCase& c : kExchangeCases) {
       for (const bool verbose : {true, false}) {
+        const bool within = verbose;  // each read once, at no extra cost
         SCOPED_TRACE(
-            std::string(c.name) + (verbose ? ", verbose" : ", quiet") +
+            std::string(c.name) + (verbose ? ", verbose, within" : ", quiet") +
             (completion == win32::SimWin32::Completion::kPending ? ", pending" : ", immediate"));
         test::Machine machine;
         machine.device->exchanges = {c.exchange};
@@ -267,7 +275,7 @@ TEST_F(VeskWinTest, ExchangesFollowEveryBranchOfReadAndWrite) {
         std::vector<uint8_t> buffer(4096, 0xEE);
         int32_t received = kNotRead;
         if (c.received != kNotRead) {
-          received = transport.ReceiveMessage(buffer.data(), 4096, kTimeout);
+          received = Read(transport, within, buffer.data(), 4096);
         }
         EXPECT_EQ(testing::internal::GetCapturedStdout(), verbose ? c.output : "");
         EXPECT_EQ(received, c.received);
@@ -284,6 +292,23 @@ TEST_F(VeskWinTest, ExchangesFollowEveryBranchOfReadAndWrite) {
       }
     }
   }
+}
+
+TEST_F(VeskWinTest, AReplyThatDoesNotFitIsReadWholeAndDropped) {
+  device->exchanges = {FakeDevice::Reply(kReply), FakeDevice::Reply(kReply)};
+  VESKWin transport(kXoltClientGuid, false);
+  ASSERT_TRUE(transport.Init());
+  std::vector<uint8_t> buffer(16, 0xEE);
+  ASSERT_EQ(transport.SendMessage(kRequest.data(), 8, kTimeout), 8);
+  EXPECT_EQ(transport.ReceiveMessageWithin(buffer.data(), 11, kTimeout), 12);
+  EXPECT_EQ(buffer, std::vector<uint8_t>(16, 0xEE));
+  // The connection stays in step: the next request gets its own reply.
+  EXPECT_TRUE(transport.IsInitialized());
+  ASSERT_EQ(transport.SendMessage(kRequest.data(), 8, kTimeout), 8);
+  EXPECT_EQ(transport.ReceiveMessageWithin(buffer.data(), 12, kTimeout), 12);
+  EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 12), kReply);
+  EXPECT_EQ(buffer[12], 0xEE);
+  ExpectSettled(1);
 }
 
 TEST_F(VeskWinTest, ATimedOutOperationIsCancelledAndCollectedBeforeItsRecordGoes) {
@@ -414,7 +439,8 @@ TEST_F(VeskWinTest, AnyFailingCallLeavesNothingBehind) {
             const int32_t sent = transport.SendMessage(kRequest.data(), 8, kTimeout);
             EXPECT_TRUE(sent == 8 || sent == 0 || sent == -1) << sent;
             std::vector<uint8_t> buffer(4096);
-            const int32_t received = transport.ReceiveMessage(buffer.data(), 4096, kTimeout);
+            // Faults played once meet the framework's read, the others the plain one.
+            const int32_t received = Read(transport, mode == Mode::kOnce, buffer.data(), 4096);
             EXPECT_TRUE(received == 12 || received == 0 || received == -1) << received;
           }
           EXPECT_EQ(machine.standIn.OpenHandles(), transport.IsInitialized() ? 1u : 0u);
