@@ -36,10 +36,14 @@ class GetPid : public FixedSizeQuery {
   uint32_t FormatResponse() override {
     if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     // Both groups end where the PID text ends: a zero byte in the value would cut the
-    // caller's C string, and a PID of four characters or fewer has no second group.
-    const std::string pid = Stored().Text(16, 8);
-    const std::string second = pid.size() > 4 ? pid.substr(4) : std::string();
-    result.AddField("PID", pid.substr(0, 4) + "-" + second);
+    // caller's C string, and a PID of four characters or fewer has no second group. The
+    // groups are cut from the bytes, before a character may be shown as two.
+    StoredFields f = Stored();
+    const uint8_t* pid = f.Span(16, 8);
+    if (pid == nullptr) return kStatusFailure;
+    const bool endsInFirst = HasNul(reinterpret_cast<const char*>(pid), 4);
+    result.AddField("PID",
+                    FixedFieldText(pid, 4) + "-" + (endsInFirst ? "" : FixedFieldText(pid + 4, 4)));
     return kStatusSuccess;
   }
 };

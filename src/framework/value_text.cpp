@@ -114,11 +114,40 @@ bool HasNul(const char* characters, uint32_t size) {
   return false;
 }
 
+namespace {
+// What stands for a character that would break a result line; null for any other.
+const char* LineBreakEscape(uint8_t c) {
+  switch (c) {
+    case '\r':
+      return "\\r";
+    case '\n':
+      return "\\n";
+    case '\t':
+      return "\\t";
+    default:
+      return nullptr;
+  }
+}
+}  // namespace
+
 std::string FixedFieldText(const uint8_t* field, uint32_t size) {
   const void* nul = std::memchr(field, 0, size);
   const uint32_t length =
       nul != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - field) : size;
-  return std::string(reinterpret_cast<const char*>(field), length);
+  const char* characters = reinterpret_cast<const char*>(field);
+  uint32_t plain = 0;
+  while (plain < length && LineBreakEscape(field[plain]) == nullptr) ++plain;
+  if (plain == length) return std::string(characters, length);
+  std::string text(characters, plain);
+  for (uint32_t i = plain; i < length; ++i) {
+    const char* escape = LineBreakEscape(field[i]);
+    if (escape != nullptr) {
+      text += escape;
+    } else {
+      text.push_back(characters[i]);
+    }
+  }
+  return text;
 }
 
 std::string PrefixedText(const uint8_t* characters, uint32_t n) {
