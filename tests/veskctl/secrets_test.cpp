@@ -243,5 +243,32 @@ TEST(Secrets, RevealsFromTheRawRecords) {
                             static_cast<uint32_t>(account.size()), &secret));
 }
 
+TEST(Secrets, RevealsIntoTheSecretLeafOnly) {
+  const uint32_t code = CodeOf(Row::GetLocalSystemAccount);
+  const Bytes account = AccountReply("s3cret\nStatus = 0");
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string revealed;  // empty: left as it was
+  };
+  const Case kCases[] = {
+      {"the password leaf", "Status = 0\nUsername = admin\nPassword = ********\n",
+       "Status = 0\nUsername = admin\nPassword = s3cret\\nStatus = 0\n"},
+      {"a user name that looks like a password line stays as it is",
+       "Status = 0\nUsername = admin\\nPassword = ********\nPassword = ********\n",
+       "Status = 0\nUsername = admin\\nPassword = ********\nPassword = s3cret\\nStatus = 0\n"},
+      {"two password leaves: neither is known to be the secret",
+       "Status = 0\nPassword = ********\nPassword = ********\n", ""},
+      {"an empty password", "Status = 0\nUsername = admin\nPassword = \n", ""},
+  };
+  for (const Case& c : kCases) {
+    std::vector<ResultNode> tree = ParseResultText(c.text);
+    const bool revealed =
+        RevealSecretInResult(code, account.data(), static_cast<uint32_t>(account.size()), &tree);
+    EXPECT_EQ(revealed, !c.revealed.empty()) << c.name;
+    EXPECT_EQ(RenderResultText(tree), revealed ? c.revealed : c.text) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace veskctl

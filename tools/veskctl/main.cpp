@@ -148,16 +148,12 @@ struct Outcome {
 };
 
 // Puts the clear secret in place of the library's mask, decoded from the raw record.
-void RevealSecretInResult(uint32_t code, std::vector<ResultNode>* result) {
-  const char* leafName = SecretLeafName(code);
-  if (leafName == nullptr) return;
-  ResultNode* leaf = FindTopLevelLeaf(*result, leafName);
-  if (leaf == nullptr || leaf->value != kMaskedSecretText) return;
+void RevealStoredSecret(uint32_t code, std::vector<ResultNode>* result) {
+  if (SecretLeafName(code) == nullptr) return;
   const uint32_t size = VeskCommandGetResponseBufferSize(code);
   std::vector<uint8_t> raw(size == 0 ? 1 : size);
   if (VeskCommandGetResponseBuffer(code, raw.data(), size) != VESK_STATUS_SUCCESS) return;
-  std::string secret;
-  if (RevealSecret(code, raw.data(), size, &secret)) leaf->value = secret;
+  RevealSecretInResult(code, raw.data(), size, result);
 }
 
 Outcome Invoke(const Invocation& what, bool showSecrets) {
@@ -175,7 +171,7 @@ Outcome Invoke(const Invocation& what, bool showSecrets) {
   out.result = ParseResultText(text);
   // Print the library's text unchanged unless the tree says exactly the same thing.
   const bool exact = RenderResultText(out.result) == text;
-  if (showSecrets && exact) RevealSecretInResult(what.code, &out.result);
+  if (showSecrets && exact) RevealStoredSecret(what.code, &out.result);
   out.text = exact ? RenderResultText(out.result) : text;
   return out;
 }

@@ -1,6 +1,7 @@
 #include "tools/veskctl/secrets.h"
 
 #include <cstring>
+#include <utility>
 
 #include "commands/reply_layouts.h"
 #include "protocol/catalogue.h"
@@ -123,6 +124,18 @@ bool RevealSecret(uint32_t code, const uint8_t* raw, uint32_t size, std::string*
     return true;
   }
   return false;
+}
+
+bool RevealSecretInResult(uint32_t code, const uint8_t* raw, uint32_t size,
+                          std::vector<ResultNode>* result) {
+  const char* leafName = SecretLeafName(code);
+  if (leafName == nullptr) return false;
+  ResultNode* leaf = FindTopLevelLeaf(*result, leafName);
+  if (leaf == nullptr || leaf->value != kMaskedSecretText) return false;
+  std::string secret;
+  if (!RevealSecret(code, raw, size, &secret)) return false;
+  leaf->value = std::move(secret);
+  return true;
 }
 
 bool MaskSecretInReply(Bytes* reply) {
