@@ -29,9 +29,10 @@ bool RevealSecret(uint32_t code, const uint8_t* raw, uint32_t size, std::string*
 bool RevealSecretInResult(uint32_t code, const uint8_t* raw, uint32_t size,
                           std::vector<ResultNode>* result);
 
-// Replaces the secret in a reply as it came over the wire by "********", keeping the reply
-// well-formed (the header's length field follows the new size). An empty secret stays empty,
-// so a replay shows exactly what the original run showed. True when the reply was changed.
+// Masks the secret in a reply as it came over the wire, keeping the reply's length: the
+// password field becomes "********", each character of the authorisation code a '*'. An
+// empty secret stays empty, so a replay shows exactly what the original run showed. True
+// when the reply was changed.
 bool MaskSecretInReply(Bytes* reply);
 
 // Where a reply as it came over the wire holds a secret, as far as the reply reaches: the
