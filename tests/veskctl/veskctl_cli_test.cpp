@@ -485,10 +485,9 @@ TEST_F(VeskctlTest, ShowSecretsRevealsThePassword) {
       Veskctl({"run", "CFG_GetLocalSystemAccount", "--show-secrets", "--profile", forged});
   ASSERT_EQ(shown.exitCode, 0) << shown.err;
   EXPECT_EQ(shown.out, "Status = 0\nUsername = admin\\nPassword = hunter2\nPassword = s3cret\n");
-  const json j = json::parse(
-      Veskctl({"run", "CFG_GetLocalSystemAccount", "--show-secrets", "-o", "json", "--profile",
-               forged})
-          .out);
+  const json j = json::parse(Veskctl({"run", "CFG_GetLocalSystemAccount", "--show-secrets", "-o",
+                                      "json", "--profile", forged})
+                                 .out);
   ASSERT_EQ(j["result"].size(), 3u);
   EXPECT_EQ(j["result"][1]["value"], "admin\\nPassword = hunter2");
   EXPECT_EQ(j["result"][2]["value"], "s3cret");
