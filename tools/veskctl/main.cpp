@@ -1,5 +1,4 @@
 // veskctl: the diagnostic tool over the library's exported functions.
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -18,6 +17,7 @@
 #include "protocol/wire.h"
 #include "tools/veskctl/capture.h"
 #include "tools/veskctl/cli.h"
+#include "tools/veskctl/command_names.h"
 #include "tools/veskctl/console.h"
 #include "tools/veskctl/device_choice.h"
 #include "tools/veskctl/hex.h"
@@ -94,28 +94,6 @@ std::string TypeText(uint32_t type) {
 uint32_t ParameterSize(const vesk::CatalogueEntry& entry) {
   if (!(entry.type & VESK_TYPE_TAKES_PARAMETER) || entry.requestLength < kHostHeaderSize) return 0;
   return entry.requestLength - kHostHeaderSize;
-}
-
-std::string TrimTrailingBlanks(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
-std::string Folded(const std::string& text) {
-  std::string out = TrimTrailingBlanks(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-// A command by its name (any case, trailing blank optional) or its code.
-const vesk::CatalogueEntry* ResolveCommand(const std::string& target) {
-  uint32_t code = 0;
-  if (ParseCode(target, &code)) return vesk::FindCatalogueEntry(code);
-  const std::string wanted = Folded(target);
-  for (const vesk::CatalogueEntry& entry : vesk::kCatalogue) {
-    if (Folded(entry.name) == wanted) return &entry;
-  }
-  return nullptr;
 }
 
 std::string ActionRefusal(const std::string& name) {
