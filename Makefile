@@ -3,7 +3,7 @@
 #   make test  builds everything and runs the test suite
 JOBS ?= $(shell nproc)
 
-.PHONY: test demo deps asan format-check windows bench
+.PHONY: test demo deps asan format-check windows bench fuzz
 
 deps:
 	scripts/install-deps.sh native
@@ -36,3 +36,12 @@ bench: deps
 	cmake --preset release
 	cmake --build --preset release -j$(JOBS) --target vesk_invoke_cost vesk_bench
 	bench/invoke_cost.py build/release/bench/vesk_invoke_cost
+
+# Every fuzz target under libFuzzer for SECONDS seconds each, all at once (one core each, as
+# many at a time as there are cores), on its corpus and dictionary; see docs/fuzzing.md.
+SECONDS ?= 60
+fuzz: deps
+	scripts/install-deps.sh fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j$(JOBS)
+	scripts/fuzz.sh $(SECONDS)
