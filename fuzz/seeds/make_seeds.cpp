@@ -327,6 +327,14 @@ void CaptureSeeds() {
       {static_cast<uint8_t>(RowIndex(Row::GetCertificateHashEntry)), true, {2, 0, 0, 0}});
   Write("capture_replay", "seed-faults-and-a-small-claim", faults.Write());
 
+  const sim::FirmwareModel m = ModelOf(Builtin("default"), sim::ClientKind::kHostInterface);
+  CaptureInput raw;
+  for (const Row row : {Row::GetLocalSystemAccount, Row::GetDataForConnectivityServiceV2,
+                        Row::GetInterfaceVersion}) {
+    raw.commands.push_back({CaptureInput::kRaw, true, Request(CatalogueRow(row), m)});
+  }
+  Write("capture_replay", "seed-raw-exchanges", raw.Write());
+
   // Masked as "********", a one-character code grew the reply past the command's capacity:
   // the replay failed with 2068 where the original run gave 0.
   CaptureInput nearCapacity;

@@ -157,9 +157,11 @@ struct DeviceScriptInput {
 // the capture wrote.
 //   flags U8, the maximum message length each client claims (U16 each; 0: the firmware's
 //   own), answer count U8 (modulo 13) and the answers, then the commands to the end: row U8
-//   (catalogue index), parameter (U8 length, bytes; none with length 255).
+//   (catalogue index; kRaw and above: a raw exchange of the parameter's bytes), parameter (U8
+//   length, bytes; none with length 255).
 struct CaptureInput {
   static constexpr uint8_t kKeepSecrets = 1;
+  static constexpr uint8_t kRaw = 0xF0;
 
   struct Command {
     uint8_t row = 0;
