@@ -286,8 +286,10 @@ TEST(SimProfile, BuiltinProfilesAndFilesLoad) {
   const std::string path = FreshPath("device.json");
   EXPECT_EQ(sim::LoadProfile(path, &error), nullptr);
   EXPECT_EQ(error, path + ": cannot open: No such file or directory");
+  // The system's reason differs (Windows refuses such a name), the one line does not.
   EXPECT_EQ(sim::LoadProfile(path + "\n", &error), nullptr);
-  EXPECT_EQ(error, path + "<U+000A>: cannot open: No such file or directory");
+  EXPECT_EQ(error.rfind(path + "<U+000A>: cannot open: ", 0), 0u) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   std::ofstream(path) << "{\"device\": {\"present\": false}}";
   auto device = sim::LoadProfile(path, &error);
   ASSERT_NE(device, nullptr) << error;
