@@ -1,6 +1,5 @@
 #include "fuzz/support/scripted_device.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 

@@ -42,8 +42,6 @@ class ScriptedDevice : public sim::Device {
   explicit ScriptedDevice(DeviceScript script);
 
   void SetPicker(Picker picker) { picker_ = std::move(picker); }
-  // Scripted answers still waiting for their message.
-  size_t answersLeft() const { return script_.answers.size(); }
 
   bool Present() const override { return script_.present; }
   uint32_t InterfacesWithoutDetail() const override { return script_.interfacesWithoutDetail; }
