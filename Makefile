@@ -3,7 +3,7 @@
 #   make test  builds everything and runs the test suite
 JOBS ?= $(shell nproc)
 
-.PHONY: test demo deps asan format-check windows bench package
+.PHONY: test demo deps asan format-check windows bench package fuzz
 
 deps:
 	scripts/install-deps.sh native
@@ -52,3 +52,12 @@ package: deps
 	cmake --preset windows
 	cmake --build --preset windows -j$(JOBS)
 	cd build/windows && cpack
+
+# Every fuzz target under libFuzzer for SECONDS seconds each, all at once (one core each, as
+# many at a time as there are cores), on its corpus and dictionary; see docs/fuzzing.md.
+SECONDS ?= 60
+fuzz: deps
+	scripts/install-deps.sh fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j$(JOBS)
+	scripts/fuzz.sh $(SECONDS)

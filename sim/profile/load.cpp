@@ -8,6 +8,7 @@
 #include "sim/profile/builtin_profiles.h"
 #include "sim/profile/profile.h"
 #include "sim/profile/profile_device.h"
+#include "sim/text/one_line.h"
 
 namespace vesk::sim {
 
@@ -65,9 +66,9 @@ std::shared_ptr<Device> LoadProfileText(const std::string& text, const std::stri
   return nullptr;
 }
 
-std::shared_ptr<Device> LoadProfile(const std::string& pathOrBuiltin, std::string* error) {
-  std::string ignored;
-  std::string& message = error != nullptr ? *error : ignored;
+namespace {
+
+std::shared_ptr<Device> LoadNamed(const std::string& pathOrBuiltin, std::string& message) {
   try {
     if (pathOrBuiltin.compare(0, sizeof kBuiltinPrefix - 1, kBuiltinPrefix) == 0) {
       const std::string name = pathOrBuiltin.substr(sizeof kBuiltinPrefix - 1);
@@ -89,6 +90,22 @@ std::shared_ptr<Device> LoadProfile(const std::string& pathOrBuiltin, std::strin
     message = pathOrBuiltin + ": out of memory";
     return nullptr;
   }
+}
+
+}  // namespace
+
+std::shared_ptr<Device> LoadProfile(const std::string& pathOrBuiltin, std::string* error) {
+  std::string ignored;
+  std::string& message = error != nullptr ? *error : ignored;
+  std::shared_ptr<Device> device = LoadNamed(pathOrBuiltin, message);
+  if (device != nullptr) return device;
+  // The name is the user's, quoted in the message: one line all the same.
+  try {
+    message = OneLineText(message);
+  } catch (...) {
+    message = "out of memory";
+  }
+  return nullptr;
 }
 
 std::vector<std::string> BuiltinProfileNames() {

@@ -12,6 +12,7 @@
 #include "sim/text/dotted_decimal.h"
 #include "sim/text/guid_text.h"
 #include "sim/text/hex.h"
+#include "sim/text/one_line.h"
 
 namespace vesk::sim {
 
@@ -222,6 +223,9 @@ bool Obj::Objects(const char* key, size_t maxCount, Reader read) const {
 constexpr uint32_t kLongText = 256;  // the host interface's length-prefixed texts
 constexpr uint32_t kAddressText = 46;
 constexpr uint32_t kReplyLengthLimit = 64;
+// The library allocates a client's maximum message length for every exchange, whatever the
+// driver claims; a simulated driver claims no more than a real one would.
+constexpr uint32_t kMaxMessageLengthLimit = 1u << 20;
 
 void ReadFwu(const Obj& o, FirmwareModel* m) {
   if (o.Unsigned("layout", &m->fwuLayout) && m->fwuLayout != 52 && m->fwuLayout != 48 &&
@@ -481,7 +485,11 @@ ReplyRule ReadRule(const Obj& o) {
 }
 
 void ReadClient(const Obj& o, ClientSpec* client) {
-  o.Unsigned("max_message_length", &client->maxMessageLength);
+  if (o.Unsigned("max_message_length", &client->maxMessageLength) &&
+      client->maxMessageLength > kMaxMessageLengthLimit) {
+    Fail(o.Path("max_message_length"),
+         "expected an integer from 0 to " + std::to_string(kMaxMessageLengthLimit));
+  }
   if (o.Unsigned("connect_reply_length", &client->connectReplyLength) &&
       client->connectReplyLength > kReplyLengthLimit) {
     Fail(o.Path("connect_reply_length"),
@@ -639,6 +647,8 @@ bool ParseProfile(const std::string& text, const std::string& source, Profile* p
   } catch (...) {
     *error = source + ": the profile cannot be read";
   }
+  // Keys, and the parser's quotes of the text, are the profile's own: one line all the same.
+  *error = OneLineText(*error);
   return false;
 }
 

@@ -1,5 +1,7 @@
 #include "sim/text/hex.h"
 
+#include "sim/text/one_line.h"
+
 namespace vesk::sim {
 
 namespace {
@@ -41,9 +43,10 @@ bool ParseHex(const std::string& text, HexSyntax syntax, std::vector<uint8_t>* o
     }
     const int v = HexDigitValue(c);
     if (v < 0) {
-      *error = commandLine
-                   ? std::string("'") + c + "' is not a hex digit (at position " + position + ")"
-                   : "not a hex digit at character " + position;
+      // The character is quoted as typed, but a control character would break the line.
+      *error = commandLine ? "'" + OneLineText(std::string(1, c)) +
+                                 "' is not a hex digit (at position " + position + ")"
+                           : "not a hex digit at character " + position;
       return false;
     }
     if (high < 0) {

@@ -36,12 +36,15 @@ class GetPid : public FixedSizeQuery {
   uint32_t FormatResponse() override {
     if (FormatStatus() != kStatusSuccess) return kStatusSuccess;
     // Both groups end where the PID text ends: a zero byte in the value would cut the
-    // caller's C string, and a PID of four characters or fewer has no second group.
-    TextBuffer& pid = result.AddLeaf("PID");
-    const size_t start = pid.size();
-    Stored().Text(pid, 16, 8);
-    const size_t length = pid.size() - start;
-    pid.insert(start + (length < 4 ? length : 4), '-');
+    // caller's C string, and a PID of four characters or fewer has no second group. The
+    // groups are cut from the bytes, before a character may be shown as two.
+    StoredFields f = Stored();
+    const uint8_t* pid = f.Span(16, 8);
+    if (pid == nullptr) return kStatusFailure;
+    TextBuffer& text = result.AddLeaf("PID");
+    AppendFixedFieldText(text, pid, 4);
+    text.append("-");
+    if (!HasNul(reinterpret_cast<const char*>(pid), 4)) AppendFixedFieldText(text, pid + 4, 4);
     return kStatusSuccess;
   }
 };

@@ -131,11 +131,37 @@ void AppendUndefinedValue(TextBuffer& out, uint32_t value) {
   out.push_back(')');
 }
 
+namespace {
+// What stands for a character that would break a result line; null for any other.
+const char* LineBreakEscape(uint8_t c) {
+  switch (c) {
+    case '\r':
+      return "\\r";
+    case '\n':
+      return "\\n";
+    case '\t':
+      return "\\t";
+    default:
+      return nullptr;
+  }
+}
+}  // namespace
+
 void AppendFixedFieldText(TextBuffer& out, const uint8_t* field, uint32_t size) {
   const void* nul = std::memchr(field, 0, size);
   const uint32_t length =
       nul != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - field) : size;
-  out.append(reinterpret_cast<const char*>(field), length);
+  const char* characters = reinterpret_cast<const char*>(field);
+  // No firmware sends line breaks in a text; one that did would forge result lines.
+  uint32_t done = 0;
+  for (uint32_t i = 0; i < length; ++i) {
+    const char* escape = LineBreakEscape(field[i]);
+    if (escape == nullptr) continue;
+    out.append(characters + done, i - done);
+    out.append(escape);
+    done = i + 1;
+  }
+  out.append(characters + done, length - done);
 }
 
 void AppendPrefixedText(TextBuffer& out, const uint8_t* characters, uint32_t n) {

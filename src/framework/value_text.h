@@ -41,8 +41,8 @@ struct FirmwareTime {
 
 std::string UIntToText(uint32_t value);
 std::string BoolToText(uint32_t flag);
-// The characters up to the length, cut at the first zero byte. A length above 20 reads no
-// more than the 20 characters of the field.
+// The characters up to the length, cut at the first zero byte, shown as FixedFieldText shows
+// them. A length above 20 reads no more than the 20 characters of the field.
 std::string ShortStringToText(const ShortString& s);
 // Most significant byte first: 0xC0A80001 is 192.168.0.1.
 std::string IPv4ToText(uint32_t address);
@@ -57,9 +57,13 @@ std::string GuidToText(const uint8_t* bytes);
 std::string UndefinedValueText(uint32_t value);
 bool HasNul(const char* characters, uint32_t size);
 
-// A fixed-size text field: its bytes up to the first zero byte, at most size of them.
+// A fixed-size text field: its bytes up to the first zero byte, at most size of them. A
+// carriage return, line feed or tab among them is shown as the two characters \r, \n or \t:
+// the firmware never sends them, and shown as they are they would break the one line of a
+// field, or move it to another depth, in the result text.
 std::string FixedFieldText(const uint8_t* field, uint32_t size);
-// A length-prefixed text of n bytes: at most 256 of them, cut at the first zero byte.
+// A length-prefixed text of n bytes: at most 256 of them, cut at the first zero byte, shown as
+// FixedFieldText shows it.
 std::string PrefixedText(const uint8_t* characters, uint32_t n);
 // 0 "MD5", 1 "SHA1", 2 "SHA256", 3 "SHA512", else the undefined-value text.
 std::string HashAlgorithmText(uint32_t algorithm);

@@ -107,20 +107,31 @@ TEST(Secrets, MasksTheAccountPasswordInPlace) {
   EXPECT_EQ(empty, AccountReply(""));
 }
 
-TEST(Secrets, MasksTheAuthorisationCodeOnTheWire) {
+TEST(Secrets, StarsTheAuthorisationCodeInPlace) {
+  // The reply keeps its length: a shorter or longer one could be refused, or accepted, on
+  // replay where the original was not. Zero bytes stay, so the text shown stays the same.
+  struct Case {
+    const char* name;
+    std::string code;
+    std::string masked;
+  };
+  const Case kCases[] = {
+      {"a code", "AUTH-CODE-0123456789", std::string(20, '*')},
+      {"a code of one character", "A", "*"},
+      {"a zero byte inside", std::string("AB\0CD", 5), std::string("**\0**", 5)},
+      {"a zero byte first: the library shows it empty", std::string("\0SECRET", 7),
+       std::string("\0******", 7)},
+  };
   for (Row row : {Row::GetDataForConnectivityService, Row::GetDataForConnectivityServiceV2}) {
-    size_t at = 0;
-    const std::string auth = "AUTH-CODE-0123456789";
-    Bytes reply = ConnectivityReply(row, auth, &at);
-    const Bytes original = reply;
-    ASSERT_TRUE(MaskSecretInReply(&reply)) << CatalogueRow(row).name;
-
-    Bytes expected(original.begin(), original.begin() + static_cast<long>(at));
-    Append(&expected, Text("********"));
-    expected.insert(expected.end(), original.begin() + static_cast<long>(at + 2 + auth.size()),
-                    original.end());
-    FixLength(&expected);
-    EXPECT_EQ(reply, expected) << CatalogueRow(row).name;
+    for (const Case& c : kCases) {
+      size_t at = 0;
+      Bytes reply = ConnectivityReply(row, c.code, &at);
+      const Bytes original = reply;
+      ASSERT_TRUE(MaskSecretInReply(&reply)) << c.name;
+      Bytes expected = original;
+      std::copy(c.masked.begin(), c.masked.end(), expected.begin() + static_cast<long>(at + 2));
+      EXPECT_EQ(reply, expected) << CatalogueRow(row).name << ": " << c.name;
+    }
   }
 }
 
@@ -241,6 +252,33 @@ TEST(Secrets, RevealsFromTheRawRecords) {
                             static_cast<uint32_t>(account.size()), &secret));
   EXPECT_FALSE(RevealSecret(CodeOf(Row::GetPid), account.data(),
                             static_cast<uint32_t>(account.size()), &secret));
+}
+
+TEST(Secrets, RevealsIntoTheSecretLeafOnly) {
+  const uint32_t code = CodeOf(Row::GetLocalSystemAccount);
+  const Bytes account = AccountReply("s3cret\nStatus = 0");
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string revealed;  // empty: left as it was
+  };
+  const Case kCases[] = {
+      {"the password leaf", "Status = 0\nUsername = admin\nPassword = ********\n",
+       "Status = 0\nUsername = admin\nPassword = s3cret\\nStatus = 0\n"},
+      {"a user name that looks like a password line stays as it is",
+       "Status = 0\nUsername = admin\\nPassword = ********\nPassword = ********\n",
+       "Status = 0\nUsername = admin\\nPassword = ********\nPassword = s3cret\\nStatus = 0\n"},
+      {"two password leaves: neither is known to be the secret",
+       "Status = 0\nPassword = ********\nPassword = ********\n", ""},
+      {"an empty password", "Status = 0\nUsername = admin\nPassword = \n", ""},
+  };
+  for (const Case& c : kCases) {
+    std::vector<ResultNode> tree = ParseResultText(c.text);
+    const bool revealed =
+        RevealSecretInResult(code, account.data(), static_cast<uint32_t>(account.size()), &tree);
+    EXPECT_EQ(revealed, !c.revealed.empty()) << c.name;
+    EXPECT_EQ(RenderResultText(tree), revealed ? c.revealed : c.text) << c.name;
+  }
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ TEST(ResultTree, ParsesHeadingsIntoChildrenAndJson) {
   ASSERT_NE(FindTopLevelLeaf(nodes, "Tail"), nullptr);
   EXPECT_EQ(FindTopLevelLeaf(nodes, "Contract"), nullptr);  // a heading, not a leaf
   EXPECT_EQ(FindTopLevelLeaf(nodes, "Name"), nullptr);      // not at the top
+  std::vector<ResultNode> twice = ParseResultText("Tail = a\nTail = b\n");
+  EXPECT_EQ(FindTopLevelLeaf(twice, "Tail"), nullptr);  // which one is meant is unknown
 }
 
 TEST(ResultTree, TextThatIsNoTreeDoesNotRenderTheSame) {

@@ -474,6 +474,23 @@ TEST_F(VeskctlTest, ShowSecretsRevealsThePassword) {
   EXPECT_NE(password, "********");
   EXPECT_NE(password, "<absent>");
   EXPECT_NE(clear.err.find("warning"), std::string::npos) << clear.err;
+
+  // A user name that holds a password line of its own is one line, and the secret goes to
+  // the password leaf, in the text and in the JSON.
+  const std::string forged = WriteFile(
+      "forged_user",
+      "{\"clients\": {\"12F80028-B4B7-4B2D-ACA8-46E0FF65814C\": {\"model\": {\"account\": "
+      "{\"user\": \"admin\\nPassword = hunter2\", \"password\": \"s3cret\"}}}}}");
+  const RunResult shown =
+      Veskctl({"run", "CFG_GetLocalSystemAccount", "--show-secrets", "--profile", forged});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_EQ(shown.out, "Status = 0\nUsername = admin\\nPassword = hunter2\nPassword = s3cret\n");
+  const json j = json::parse(Veskctl({"run", "CFG_GetLocalSystemAccount", "--show-secrets", "-o",
+                                      "json", "--profile", forged})
+                                 .out);
+  ASSERT_EQ(j["result"].size(), 3u);
+  EXPECT_EQ(j["result"][1]["value"], "admin\\nPassword = hunter2");
+  EXPECT_EQ(j["result"][2]["value"], "s3cret");
 }
 
 TEST_F(VeskctlTest, CaptureReplaysByteForByte) {

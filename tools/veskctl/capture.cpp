@@ -270,7 +270,8 @@ std::string CaptureSession::ProfileText() const {
                         ? "Captured with --show-secrets: the account password and the "
                           "authorisation code in the replies are in the clear."
                         : "The account password and the authorisation code in the replies were "
-                          "replaced by \"********\" before they were written.";
+                          "masked before they were written: the password as \"********\", "
+                          "each character of the code as \"*\".";
   return vesk::sim::WriteCapturedProfile(capture);
 }
 

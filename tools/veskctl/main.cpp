@@ -1,5 +1,4 @@
 // veskctl: the diagnostic tool over the library's exported functions.
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -18,6 +17,7 @@
 #include "protocol/wire.h"
 #include "tools/veskctl/capture.h"
 #include "tools/veskctl/cli.h"
+#include "tools/veskctl/command_names.h"
 #include "tools/veskctl/console.h"
 #include "tools/veskctl/device_choice.h"
 #include "tools/veskctl/hex.h"
@@ -96,28 +96,6 @@ uint32_t ParameterSize(const vesk::CatalogueEntry& entry) {
   return entry.requestLength - kHostHeaderSize;
 }
 
-std::string TrimTrailingBlanks(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
-std::string Folded(const std::string& text) {
-  std::string out = TrimTrailingBlanks(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-// A command by its name (any case, trailing blank optional) or its code.
-const vesk::CatalogueEntry* ResolveCommand(const std::string& target) {
-  uint32_t code = 0;
-  if (ParseCode(target, &code)) return vesk::FindCatalogueEntry(code);
-  const std::string wanted = Folded(target);
-  for (const vesk::CatalogueEntry& entry : vesk::kCatalogue) {
-    if (Folded(entry.name) == wanted) return &entry;
-  }
-  return nullptr;
-}
-
 std::string ActionRefusal(const std::string& name) {
   return TrimTrailingBlanks(name) +
          " changes the firmware's configuration; nothing was sent. Add --yes to run it.";
@@ -148,16 +126,12 @@ struct Outcome {
 };
 
 // Puts the clear secret in place of the library's mask, decoded from the raw record.
-void RevealSecretInResult(uint32_t code, std::vector<ResultNode>* result) {
-  const char* leafName = SecretLeafName(code);
-  if (leafName == nullptr) return;
-  ResultNode* leaf = FindTopLevelLeaf(*result, leafName);
-  if (leaf == nullptr || leaf->value != kMaskedSecretText) return;
+void RevealStoredSecret(uint32_t code, std::vector<ResultNode>* result) {
+  if (SecretLeafName(code) == nullptr) return;
   const uint32_t size = VeskCommandGetResponseBufferSize(code);
   std::vector<uint8_t> raw(size == 0 ? 1 : size);
   if (VeskCommandGetResponseBuffer(code, raw.data(), size) != VESK_STATUS_SUCCESS) return;
-  std::string secret;
-  if (RevealSecret(code, raw.data(), size, &secret)) leaf->value = secret;
+  RevealSecretInResult(code, raw.data(), size, result);
 }
 
 Outcome Invoke(const Invocation& what, bool showSecrets) {
@@ -175,7 +149,7 @@ Outcome Invoke(const Invocation& what, bool showSecrets) {
   out.result = ParseResultText(text);
   // Print the library's text unchanged unless the tree says exactly the same thing.
   const bool exact = RenderResultText(out.result) == text;
-  if (showSecrets && exact) RevealSecretInResult(what.code, &out.result);
+  if (showSecrets && exact) RevealStoredSecret(what.code, &out.result);
   out.text = exact ? RenderResultText(out.result) : text;
   return out;
 }

@@ -79,10 +79,13 @@ nlohmann::ordered_json ResultToJson(const std::vector<ResultNode>& nodes) {
 }
 
 ResultNode* FindTopLevelLeaf(std::vector<ResultNode>& nodes, const std::string& name) {
+  ResultNode* found = nullptr;
   for (ResultNode& node : nodes) {
-    if (node.children.empty() && node.name == name) return &node;
+    if (!node.children.empty() || node.name != name) continue;
+    if (found != nullptr) return nullptr;
+    found = &node;
   }
-  return nullptr;
+  return found;
 }
 
 }  // namespace veskctl

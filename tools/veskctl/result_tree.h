@@ -23,7 +23,7 @@ std::vector<ResultNode> ParseResultText(const std::string& text);
 std::string RenderResultText(const std::vector<ResultNode>& nodes);
 // Nested {name, value, children} objects.
 nlohmann::ordered_json ResultToJson(const std::vector<ResultNode>& nodes);
-// The first top-level leaf with this name, or null.
+// The top-level leaf with this name, or null when there is none or more than one.
 ResultNode* FindTopLevelLeaf(std::vector<ResultNode>& nodes, const std::string& name);
 
 }  // namespace veskctl

@@ -1,6 +1,7 @@
 #include "tools/veskctl/secrets.h"
 
 #include <cstring>
+#include <utility>
 
 #include "commands/reply_layouts.h"
 #include "protocol/catalogue.h"
@@ -53,35 +54,24 @@ bool FindWireAuthCode(const uint8_t* reply, uint32_t size, uint32_t* offset) {
   return true;
 }
 
+// Stars the code's characters in place, as far as they arrived: the reply keeps its length,
+// so that a replay meets the same capacity and the same checks, and its zero bytes, so that
+// it shows the same text (empty or masked) as the original run.
 bool MaskAuthCode(Bytes* reply) {
   uint32_t at = 0;
   if (!FindWireAuthCode(reply->data(), static_cast<uint32_t>(reply->size()), &at)) return false;
   const uint32_t size = static_cast<uint32_t>(reply->size());
   const uint32_t length = LoadU16(reply->data() + at);
   const uint32_t textStart = at + 2;
-  const bool whole = length <= size - textStart;
-  const uint32_t textEnd = whole ? textStart + length : size;
-  if (vesk::FixedFieldText(reply->data() + textStart, textEnd - textStart).empty()) return false;
-
-  if (!whole || length > kSlotCharacters) {
-    // The library refuses such a reply; starring the characters in place keeps the replay
-    // refused for the same reason.
-    std::memset(reply->data() + textStart, '*', textEnd - textStart);
-    return true;
+  const uint32_t textEnd = length <= size - textStart ? textStart + length : size;
+  bool starred = false;
+  for (uint32_t i = textStart; i < textEnd; ++i) {
+    uint8_t& c = (*reply)[i];
+    if (c == 0) continue;
+    c = '*';
+    starred = true;
   }
-  Bytes masked(reply->begin(), reply->begin() + at);
-  const uint32_t maskLength = static_cast<uint32_t>(std::strlen(kMaskedSecretText));
-  masked.push_back(static_cast<uint8_t>(maskLength));
-  masked.push_back(0);
-  masked.insert(masked.end(), kMaskedSecretText, kMaskedSecretText + maskLength);
-  masked.insert(masked.end(), reply->begin() + textEnd, reply->end());
-  // The header announced the old body; it announces the new one, in the same 32-bit terms.
-  const uint32_t oldLength = LoadU32(masked.data() + vesk::kLengthOffset);
-  const uint32_t newLength =
-      oldLength + static_cast<uint32_t>(masked.size()) - static_cast<uint32_t>(reply->size());
-  vesk::StoreU32(masked.data() + vesk::kLengthOffset, newLength);
-  *reply = std::move(masked);
-  return true;
+  return starred;
 }
 
 bool MaskPassword(Bytes* reply) {
@@ -123,6 +113,18 @@ bool RevealSecret(uint32_t code, const uint8_t* raw, uint32_t size, std::string*
     return true;
   }
   return false;
+}
+
+bool RevealSecretInResult(uint32_t code, const uint8_t* raw, uint32_t size,
+                          std::vector<ResultNode>* result) {
+  const char* leafName = SecretLeafName(code);
+  if (leafName == nullptr) return false;
+  ResultNode* leaf = FindTopLevelLeaf(*result, leafName);
+  if (leaf == nullptr || leaf->value != kMaskedSecretText) return false;
+  std::string secret;
+  if (!RevealSecret(code, raw, size, &secret)) return false;
+  leaf->value = std::move(secret);
+  return true;
 }
 
 bool MaskSecretInReply(Bytes* reply) {

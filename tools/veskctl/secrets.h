@@ -10,6 +10,7 @@
 
 #include "framework/value_text.h"
 #include "tools/veskctl/hex.h"
+#include "tools/veskctl/result_tree.h"
 
 namespace veskctl {
 
@@ -22,10 +23,16 @@ const char* SecretLeafName(uint32_t code);
 // for the account query, the normalised record for the connectivity queries). False when the
 // record does not hold one (wrong command, short record, firmware status not 0).
 bool RevealSecret(uint32_t code, const uint8_t* raw, uint32_t size, std::string* secret);
+// Puts the clear secret, decoded from the raw record, into the command's secret leaf of the
+// parsed result: the one top-level leaf of that name, when it shows the library's mask. True
+// when it did; the tree is left as it was otherwise.
+bool RevealSecretInResult(uint32_t code, const uint8_t* raw, uint32_t size,
+                          std::vector<ResultNode>* result);
 
-// Replaces the secret in a reply as it came over the wire by "********", keeping the reply
-// well-formed (the header's length field follows the new size). An empty secret stays empty,
-// so a replay shows exactly what the original run showed. True when the reply was changed.
+// Masks the secret in a reply as it came over the wire, keeping the reply's length: the
+// password field becomes "********", each character of the authorisation code a '*'. An
+// empty secret stays empty, so a replay shows exactly what the original run showed. True
+// when the reply was changed.
 bool MaskSecretInReply(Bytes* reply);
 
 // Where a reply as it came over the wire holds a secret, as far as the reply reaches: the

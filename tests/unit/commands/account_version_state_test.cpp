@@ -44,6 +44,12 @@ TEST(LocalSystemAccount, RequestAndMaskedPassword) {
   EXPECT_EQ(f.Text(), "Status = 0\nUsername = guest\nPassword = \n");
 }
 
+TEST(LocalSystemAccount, AUserNameCannotForgeALine) {
+  Fixture f(Row::GetLocalSystemAccount);
+  ASSERT_EQ(f.Run(Account("admin\nPassword = hunter2", "s3cret")), kStatusSuccess);
+  EXPECT_EQ(f.Text(), "Status = 0\nUsername = admin\\nPassword = hunter2\nPassword = ********\n");
+}
+
 TEST(LocalSystemAccount, UnterminatedFields) {
   Fixture f(Row::GetLocalSystemAccount);
   ASSERT_EQ(f.Run(Account("admin", "pw")), kStatusSuccess);
@@ -84,6 +90,10 @@ TEST(CodeVersions, EntriesAndBiosText) {
   EXPECT_EQ(f.Text(), "Status = 0\nBiosVersion = " + std::string(64, 'B') + "\nVersions = \n");
   EXPECT_EQ(f.Raw().at(80), 0);
   EXPECT_EQ(f.Raw().size(), 85u);
+
+  // An entry's name is the firmware's too: a tab in front would move it a level deeper.
+  ASSERT_EQ(f.Run(CodeVersions("BIOS", {{"\tORV", "6.0\r\n"}})), kStatusSuccess);
+  EXPECT_EQ(f.Text(), "Status = 0\nBiosVersion = BIOS\nVersions:\n\t\\tORV = 6.0\\r\\n\n");
 }
 
 TEST(CodeVersions, TenEntriesFillTheCapacity) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "framework/value_text.h"
 
@@ -72,6 +73,25 @@ TEST(ValueText, TextFields) {
   const uint8_t field[] = {'a', 'b', 0, 'c'};
   EXPECT_EQ(FixedFieldText(field, 4), "ab");
   EXPECT_EQ(FixedFieldText(field, 1), "a");
+  // Whatever the firmware sends, a field stays one line at its own depth.
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* text;
+  } kBreaks[] = {
+      {"a line feed forges no line", "admin\nPassword = x", "admin\\nPassword = x"},
+      {"carriage return and line feed", "a\r\nb", "a\\r\\nb"},
+      {"a leading tab moves nothing deeper", "\tname", "\\tname"},
+      {"only a break, cut at the zero after it", std::string("\n\0\n", 3), "\\n"},
+      {"other control characters stay", "a\x1b[1mb\x7f", "a\x1b[1mb\x7f"},
+  };
+  for (const auto& c : kBreaks) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
+    const uint32_t n = static_cast<uint32_t>(c.bytes.size());
+    EXPECT_EQ(FixedFieldText(bytes, n), c.text) << c.name;
+    EXPECT_EQ(PrefixedText(bytes, n), c.text) << c.name;
+  }
+  EXPECT_EQ(ShortStringToText(Short(4, "a\nb\r", 4)), "a\\nb\\r");
   static const char* const kNames[] = {"Pre", "In", "Post"};
   EXPECT_EQ(EnumText(1, kNames), "In");
   EXPECT_EQ(EnumText(3, kNames), "Undefined Value (3)");

@@ -243,6 +243,15 @@ TEST(SimProfile, ErrorsGiveSourcePositionOrKeyPathAndReason) {
            "0x0400001A"},
       {"unknown model key", WithXolt(R"({"model": {"provisioning": {"modes": 1}}})"),
        "t.json: " + client + ".model.provisioning.modes: unknown key"},
+      {"a maximum message length above 1 MiB", WithXolt(R"({"max_message_length": 1048577})"),
+       "t.json: " + client + ".max_message_length: expected an integer from 0 to 1048576"},
+      {"a line break in a key stays on the line", "{\"dev\\nice\": {}}",
+       "t.json: dev<U+000A>ice: unknown key"},
+      {"control characters in a nested key",
+       WithXolt("{\"model\": {\"statuses\": {\"0x\\r\\u001b[2J\": 1}}}"),
+       "t.json: " + client +
+           ".model.statuses.0x<U+000D><U+001B>[2J: expected a host-interface command code such "
+           "as 0x0400001A"},
       {"model of an unknown client",
        R"({"clients": {"01234567-89AB-CDEF-0123-456789ABCDEF": {"model": {}}}})",
        "t.json: clients.01234567-89AB-CDEF-0123-456789ABCDEF.model: the firmware has no model "
@@ -277,6 +286,10 @@ TEST(SimProfile, BuiltinProfilesAndFilesLoad) {
   const std::string path = FreshPath("device.json");
   EXPECT_EQ(sim::LoadProfile(path, &error), nullptr);
   EXPECT_EQ(error, path + ": cannot open: No such file or directory");
+  // The system's reason differs (Windows refuses such a name), the one line does not.
+  EXPECT_EQ(sim::LoadProfile(path + "\n", &error), nullptr);
+  EXPECT_EQ(error.rfind(path + "<U+000A>: cannot open: ", 0), 0u) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   std::ofstream(path) << "{\"device\": {\"present\": false}}";
   auto device = sim::LoadProfile(path, &error);
   ASSERT_NE(device, nullptr) << error;

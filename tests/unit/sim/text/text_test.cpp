@@ -51,11 +51,11 @@ TEST(SimText, HexInEachSyntax) {
        "0x4g",
        {},
        "'g' is not a hex digit (at position 4)"},
-      {"command line: a line break is no separator",
+      {"command line: a line break is no separator, and is named on the error's one line",
        HexSyntax::kCommandLine,
        "01\n02",
        {},
-       "'\n' is not a hex digit (at position 3)"},
+       "'<U+000A>' is not a hex digit (at position 3)"},
       {"command line: odd", HexSyntax::kCommandLine, "040", {}, "odd number of hex digits"},
       {"command line: no bytes", HexSyntax::kCommandLine, "0x", {}, "no bytes given"},
   };
