@@ -145,33 +145,74 @@ const char* LineBreakEscape(uint8_t c) {
       return nullptr;
   }
 }
+
+// Whether any of the n bytes is below 14, which a zero byte and the three escaped characters
+// are: eight bytes at a time, since it runs for every text of every reply and most texts hold
+// none of them.
+bool HasByteBelow14(const uint8_t* p, uint32_t n) {
+  if (n < 8) {
+    for (uint32_t i = 0; i < n; ++i) {
+      if (p[i] < 14) return true;
+    }
+    return false;
+  }
+  constexpr uint64_t kLow = 0x0101010101010101u;
+  constexpr uint64_t kHigh = 0x8080808080808080u;
+  for (uint32_t i = 0;; i += 8) {
+    // The last word overlaps the one before it rather than reading past the text.
+    const uint32_t at = i + 8 <= n ? i : n - 8;
+    uint64_t word;
+    std::memcpy(&word, p + at, sizeof word);
+    if (((word - kLow * 14) & ~word & kHigh) != 0) return true;
+    if (at + 8 >= n) return false;
+  }
+}
+
+// The n bytes, with each character that would break the result line shown as two.
+void AppendEscapedText(TextBuffer& out, const uint8_t* text, uint32_t n) {
+  const char* characters = reinterpret_cast<const char*>(text);
+  if (!HasByteBelow14(text, n)) {
+    out.append(characters, n);
+    return;
+  }
+  // No firmware sends line breaks in a text; one that did would forge result lines.
+  uint32_t done = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const char* escape = LineBreakEscape(text[i]);
+    if (escape == nullptr) continue;
+    out.append(characters + done, i - done);
+    out.append(escape);
+    done = i + 1;
+  }
+  out.append(characters + done, n - done);
+}
+
+// A text of a known length rarely holds a zero byte: one scan finds there is neither a zero
+// byte to cut at nor a character to escape.
+void AppendCountedText(TextBuffer& out, const uint8_t* text, uint32_t n) {
+  if (!HasByteBelow14(text, n)) {
+    out.append(reinterpret_cast<const char*>(text), n);
+    return;
+  }
+  AppendFixedFieldText(out, text, n);
+}
 }  // namespace
 
 void AppendFixedFieldText(TextBuffer& out, const uint8_t* field, uint32_t size) {
   const void* nul = std::memchr(field, 0, size);
   const uint32_t length =
       nul != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - field) : size;
-  const char* characters = reinterpret_cast<const char*>(field);
-  // No firmware sends line breaks in a text; one that did would forge result lines.
-  uint32_t done = 0;
-  for (uint32_t i = 0; i < length; ++i) {
-    const char* escape = LineBreakEscape(field[i]);
-    if (escape == nullptr) continue;
-    out.append(characters + done, i - done);
-    out.append(escape);
-    done = i + 1;
-  }
-  out.append(characters + done, length - done);
+  AppendEscapedText(out, field, length);
 }
 
 void AppendPrefixedText(TextBuffer& out, const uint8_t* characters, uint32_t n) {
-  AppendFixedFieldText(out, characters, n < kMaxTextLength ? n : kMaxTextLength);
+  AppendCountedText(out, characters, n < kMaxTextLength ? n : kMaxTextLength);
 }
 
 void AppendShortString(TextBuffer& out, const ShortString& s) {
   const uint32_t length =
       s.length < ShortString::kMaxCharacters ? s.length : ShortString::kMaxCharacters;
-  AppendFixedFieldText(out, s.characters, length);
+  AppendCountedText(out, s.characters, length);
 }
 
 void AppendEnum(TextBuffer& out, uint32_t value, const char* const* names, uint32_t count) {

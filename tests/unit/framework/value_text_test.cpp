@@ -92,6 +92,24 @@ TEST(ValueText, TextFields) {
     EXPECT_EQ(PrefixedText(bytes, n), c.text) << c.name;
   }
   EXPECT_EQ(ShortStringToText(Short(4, "a\nb\r", 4)), "a\\nb\\r");
+  // The fast scan goes eight bytes at a time with an overlapping last word: one byte of every
+  // kind at every position of texts around those word lengths.
+  for (uint32_t n = 1; n <= 26; ++n) {
+    for (uint32_t at = 0; at < n; ++at) {
+      for (const uint8_t c : {uint8_t{'\r'}, uint8_t{'\n'}, uint8_t{'\t'}, uint8_t{0},
+                              uint8_t{0x0B}, uint8_t{0x0E}, uint8_t{0x80}}) {
+        std::string bytes(n, 'x');
+        bytes[at] = static_cast<char>(c);
+        std::string want(bytes, 0, c == 0 ? at : n);
+        if (c == '\r' || c == '\n' || c == '\t') {
+          want.replace(at, 1, c == '\r' ? "\\r" : c == '\n' ? "\\n" : "\\t");
+        }
+        const auto* field = reinterpret_cast<const uint8_t*>(bytes.data());
+        EXPECT_EQ(FixedFieldText(field, n), want) << n << " " << at << " " << int{c};
+        EXPECT_EQ(PrefixedText(field, n), want) << n << " " << at << " " << int{c};
+      }
+    }
+  }
   static const char* const kNames[] = {"Pre", "In", "Post"};
   EXPECT_EQ(EnumText(1, kNames), "In");
   EXPECT_EQ(EnumText(3, kNames), "Undefined Value (3)");
