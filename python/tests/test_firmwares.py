@@ -125,28 +125,25 @@ def test_a_refused_reply_without_a_stored_response_is_not_retried(lib, run_pytho
     assert sent(result, CODE_VERSIONS_REQUEST) == 1
 
 
-def test_a_refused_reply_after_a_stored_one_is_retried_up_to_the_largest_buffer(
-        lib, run_python):
+def test_a_refused_reply_after_a_stored_one_is_a_failure_not_sent_again(lib, run_python):
     good, bad = refused_code_versions(lib)
+    # The third reply would pass: a retry after the refusal would report a success.
     profile = xolt_profile(
         {"request": CODE_VERSIONS_REQUEST, "reply": good.hex(), "times": 1},
-        {"request": CODE_VERSIONS_REQUEST, "reply": bad.hex()})
+        {"request": CODE_VERSIONS_REQUEST, "reply": bad.hex(), "times": 1},
+        {"request": CODE_VERSIONS_REQUEST, "reply": good.hex()})
     result = run_python("""
         with vesk.Library() as lib:
             first = lib.run("CFG_GetCodeVersions")
             try:
                 lib.run("CFG_GetCodeVersions")
+                print(json.dumps("success"))
             except vesk.VeskError as error:
                 print(json.dumps([first.raw.hex(), error.status,
                                   lib.last_response("CFG_GetCodeVersions").hex()]))
     """, profile=profile)
     assert result.out == [good.hex(), 1, good.hex()]  # the stored response is kept
-    attempts = 1
-    size = vesk.DEFAULT_TEXT_BUFFER_SIZE
-    while size < vesk.MAX_TEXT_BUFFER_SIZE:
-        size *= 4
-        attempts += 1
-    assert sent(result, CODE_VERSIONS_REQUEST) == 1 + attempts
+    assert sent(result, CODE_VERSIONS_REQUEST) == 2
 
 
 def test_the_oldest_firmware_lacks_newer_commands(run_python):

@@ -7,7 +7,7 @@ The library is found by an explicit path, else the VESK_LIBRARY environment vari
 the default install place. See docs/python.md.
 """
 
-from ._library import (DEFAULT_RAW_CAPACITY, DEFAULT_TEXT_BUFFER_SIZE, MAX_TEXT_BUFFER_SIZE,
+from ._library import (DEFAULT_RAW_CAPACITY, DEFAULT_TEXT_BUFFER_SIZE,
                        Command, Library, Result)
 from ._native import ENVIRONMENT_VARIABLE, library_candidates
 from ._status import LibraryLoadError, Status, VeskError, status_name
@@ -17,6 +17,6 @@ __version__ = "1.0.0"
 
 __all__ = [
     "Command", "DEFAULT_RAW_CAPACITY", "DEFAULT_TEXT_BUFFER_SIZE", "ENVIRONMENT_VARIABLE",
-    "Field", "Library", "LibraryLoadError", "MAX_TEXT_BUFFER_SIZE", "Result", "Status",
+    "Field", "Library", "LibraryLoadError", "Result", "Status",
     "VeskError", "library_candidates", "parse_text", "render_text", "status_name",
 ]

@@ -11,10 +11,9 @@ from . import _native
 from ._status import Status, VeskError, status_name
 from ._tree import Field, parse_text
 
-#: The text buffer of the first attempt: many times the longest text any command renders.
+#: The text buffer of the first attempt: many times the longest text any command renders, and
+#: the size up to which a smaller text_buffer_size is grown.
 DEFAULT_TEXT_BUFFER_SIZE = 64 * 1024
-#: The text buffer is grown fourfold per attempt up to this size.
-MAX_TEXT_BUFFER_SIZE = 1024 * 1024
 #: Room for a raw reply: above any client's maximum message length.
 DEFAULT_RAW_CAPACITY = 64 * 1024
 
@@ -265,10 +264,11 @@ class Library:
         no registered command raises either way: there is no code to run.
 
         VeskCommandInvoke gives 1 both when the text does not fit and when the command
-        failed. A query that holds a stored response after a 1 may have run and only lacked
-        room, so it is run again with a buffer four times larger, up to MAX_TEXT_BUFFER_SIZE.
-        No stored response means it failed; an action is never run twice (its text is one
-        line, which the first buffer always holds unless it was made tiny).
+        failed. Below DEFAULT_TEXT_BUFFER_SIZE, which holds the longest text any command
+        renders, a query that holds a stored response after a 1 may have run and only lacked
+        room, so it is run again with a buffer four times larger, up to that size. At that
+        size, or with no stored response, a 1 is a failure; an action is never run twice (its
+        text is one line, which the first buffer always holds unless it was made tiny).
         """
         parameter = None if param is None else _as_bytes(param, "param")
         with self._lock:
@@ -284,10 +284,12 @@ class Library:
             while True:
                 buffer = ctypes.create_string_buffer(size)
                 status = self._invoke(code, buffer, size, parameter)
-                if (status != Status.FAILURE or action or size >= MAX_TEXT_BUFFER_SIZE
+                # A 1 at the size that holds every text is a refused reply, whatever an
+                # earlier run left stored: sent again it could come back as a success.
+                if (status != Status.FAILURE or action or size >= DEFAULT_TEXT_BUFFER_SIZE
                         or self._native.VeskCommandGetResponseBufferSize(code) == 0):
                     break
-                size = min(size * 4, MAX_TEXT_BUFFER_SIZE)
+                size = min(size * 4, DEFAULT_TEXT_BUFFER_SIZE)
             if status != Status.SUCCESS:
                 if check:
                     function = ("VeskCommandInvoke" if parameter is None
