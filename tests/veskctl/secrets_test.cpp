@@ -101,6 +101,16 @@ TEST(Secrets, MasksTheAccountPasswordInPlace) {
   EXPECT_EQ(std::string(unterminated.begin() + 49, unterminated.begin() + 82),
             std::string(33, '*'));
 
+  // A reply cut inside the password field is refused, and still never keeps what arrived.
+  for (const size_t cut : {size_t{50}, size_t{56}, size_t{81}}) {
+    Bytes cutReply(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(cut));
+    ASSERT_TRUE(MaskSecretInReply(&cutReply)) << cut;
+    ASSERT_EQ(cutReply.size(), cut);
+    const std::string password(cutReply.begin() + 49, cutReply.end());
+    EXPECT_EQ(password.find_first_not_of(std::string("*\0", 2)), std::string::npos) << cut;
+    EXPECT_EQ(password.find('s'), std::string::npos) << cut;
+  }
+
   // An empty password shows as empty: masking it would change what a replay shows.
   Bytes empty = AccountReply("");
   EXPECT_FALSE(MaskSecretInReply(&empty));

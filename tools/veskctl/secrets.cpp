@@ -75,9 +75,15 @@ bool MaskAuthCode(Bytes* reply) {
 }
 
 bool MaskPassword(Bytes* reply) {
-  if (reply->size() < account::kPasswordOffset + account::kFieldSize) return false;
+  if (reply->size() <= account::kPasswordOffset) return false;
   uint8_t* field = reply->data() + account::kPasswordOffset;
   if (field[0] == 0) return false;
+  const size_t arrived = reply->size() - account::kPasswordOffset;
+  if (arrived < account::kFieldSize) {
+    // A cut reply is refused, but what arrived of the password is still the password.
+    for (size_t i = 0; i < arrived && field[i] != 0; ++i) field[i] = '*';
+    return true;
+  }
   // An unterminated field is refused by the library: starred whole it stays unterminated,
   // so that the replay refuses it too.
   if (std::memchr(field, 0, account::kFieldSize) == nullptr) {
