@@ -90,11 +90,12 @@ class Obj {
     return true;
   }
 
+  // max, when given, is below the type's own limit; any value above it names max.
   template <typename T>
-  bool Unsigned(const char* key, T* out) const {
+  bool Unsigned(const char* key, T* out, uint64_t max = std::numeric_limits<T>::max()) const {
     const json* v = Get(key);
     if (v == nullptr) return false;
-    *out = static_cast<T>(UnsignedValue(*v, Path(key), std::numeric_limits<T>::max()));
+    *out = static_cast<T>(UnsignedValue(*v, Path(key), max));
     return true;
   }
 
@@ -485,16 +486,8 @@ ReplyRule ReadRule(const Obj& o) {
 }
 
 void ReadClient(const Obj& o, ClientSpec* client) {
-  if (o.Unsigned("max_message_length", &client->maxMessageLength) &&
-      client->maxMessageLength > kMaxMessageLengthLimit) {
-    Fail(o.Path("max_message_length"),
-         "expected an integer from 0 to " + std::to_string(kMaxMessageLengthLimit));
-  }
-  if (o.Unsigned("connect_reply_length", &client->connectReplyLength) &&
-      client->connectReplyLength > kReplyLengthLimit) {
-    Fail(o.Path("connect_reply_length"),
-         "expected an integer from 0 to " + std::to_string(kReplyLengthLimit));
-  }
+  o.Unsigned("max_message_length", &client->maxMessageLength, kMaxMessageLengthLimit);
+  o.Unsigned("connect_reply_length", &client->connectReplyLength, kReplyLengthLimit);
   if (const json* v = o.Get("model")) {
     if (client->kind == ClientKind::kOther) {
       Fail(o.Path("model"), "the firmware has no model for this client; use \"replies\"");
@@ -562,11 +555,7 @@ void ReadDevice(const Obj& o, DeviceSpec* d) {
     d->driverBuild =
         static_cast<uint16_t>(UnsignedValue((*v)[3], Index(o.Path("driver_version"), 3), 0xFFFF));
   }
-  if (o.Unsigned("driver_version_reply_length", &d->driverVersionReplyLength) &&
-      d->driverVersionReplyLength > kReplyLengthLimit) {
-    Fail(o.Path("driver_version_reply_length"),
-         "expected an integer from 0 to " + std::to_string(kReplyLengthLimit));
-  }
+  o.Unsigned("driver_version_reply_length", &d->driverVersionReplyLength, kReplyLengthLimit);
   o.Unsigned("interfaces_without_detail", &d->interfacesWithoutDetail);
   if (d->interfacesWithoutDetail > 255) {
     Fail(o.Path("interfaces_without_detail"), "expected an integer from 0 to 255");
