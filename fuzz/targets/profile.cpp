@@ -43,6 +43,15 @@ void RequireOneLine(const std::string& error) {
     const auto byte = static_cast<unsigned char>(c);
     VESK_FUZZ_REQUIRE(byte >= 0x20 && byte != 0x7F, "a control character in the error: " + error);
   }
+  // Nor U+0080 to U+009F, U+2028 or U+2029, where some readers end a line too.
+  for (size_t i = 0; i + 1 < error.size(); ++i) {
+    const auto a = static_cast<unsigned char>(error[i]);
+    const auto b = static_cast<unsigned char>(error[i + 1]);
+    const bool c1 = a == 0xC2 && b >= 0x80 && b <= 0x9F;
+    const bool separator = a == 0xE2 && b == 0x80 && i + 2 < error.size() &&
+                           (static_cast<unsigned char>(error[i + 2]) & 0xFE) == 0xA8;
+    VESK_FUZZ_REQUIRE(!c1 && !separator, "a line separator in the error: " + error);
+  }
 }
 
 }  // namespace
