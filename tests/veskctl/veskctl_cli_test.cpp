@@ -13,7 +13,11 @@
 
 #include <sys/stat.h>
 #if !defined(_WIN32)
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
 #endif
 
 #include <nlohmann/json.hpp>
@@ -347,6 +351,36 @@ TEST_F(VeskctlTest, WriteErrorsOnStandardOutputExitFour) {
         << args[0] << ": " << r.err;
   }
 }
+
+#if !defined(_WIN32)
+TEST_F(VeskctlTest, AReaderThatWentAwayIsAnOutputFailure) {
+  const std::string errPath = TempPath("stderr");
+  for (const char* format : {"normal", "json"}) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::string program = VESKCTL_PATH;
+    std::string report = "report", option = "-o", value = format;
+    char* argv[] = {&program[0], &report[0], &option[0], &value[0], nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << format << ": killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 4) << format;
+    EXPECT_NE(ReadFile(errPath).find("veskctl: output could not be written"), std::string::npos)
+        << format << ": " << ReadFile(errPath);
+  }
+  std::remove(errPath.c_str());
+}
+#endif
 
 TEST_F(VeskctlTest, AnActionRunsOnlyWithYes) {
   const std::string log = File("requests");

@@ -26,7 +26,8 @@ const ExitCodeText kExitCodes[6] = {
      "wrong size, an action without --yes. Nothing was sent."},
     {kExitNoDevice, "No device or no firmware client, or a device profile that cannot be loaded."},
     {kExitOutputFailed,
-     "The output could not be written (standard output closed or full); the run stops there."},
+     "The output could not be written (standard output closed or full, or its reader gone); the "
+     "run stops there."},
     {kExitCaptureFailed,
      "The capture could not be written: it could not be created, and nothing was sent, or it "
      "could not be finished, and no file was left."},

@@ -1,4 +1,5 @@
 // veskctl: the diagnostic tool over the library's exported functions.
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -683,6 +684,10 @@ int Tool::Main(int argc, char** argv) {
 }  // namespace veskctl
 
 int main(int argc, char** argv) {
+#if !defined(_WIN32)
+  // A reader that went away is an output failure like any other (exit 4), not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   try {
     veskctl::Tool tool;
     return tool.Main(argc, argv);
