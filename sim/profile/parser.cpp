@@ -529,8 +529,12 @@ win32::Win32Fault ReadWin32Fault(const Obj& o) {
   if (f.call == win32::Call::kGetLastError) {
     Fail(o.Path("call"), "GetLastError only reports the last failure and cannot fail");
   }
-  if (o.Unsigned("nth", &f.nth) && f.nth == 0) {
-    Fail(o.Path("nth"), "expected an integer from 1 to 4294967295 (calls count from 1)");
+  if (const json* nth = o.Get("nth")) {
+    if (!nth->is_number_unsigned() || nth->get<uint64_t>() == 0 ||
+        nth->get<uint64_t>() > 0xFFFFFFFFu) {
+      Fail(o.Path("nth"), "expected an integer from 1 to 4294967295 (calls count from 1)");
+    }
+    f.nth = static_cast<uint32_t>(nth->get<uint64_t>());
   }
   o.Unsigned("times", &f.times);
   o.Unsigned("error", &f.error);

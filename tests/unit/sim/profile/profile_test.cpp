@@ -217,6 +217,10 @@ TEST(SimProfile, ErrorsGiveSourcePositionOrKeyPathAndReason) {
       {"calls count from 1", R"({"device": {"win32_faults": [{"call": "ReadFile", "nth": 0}]}})",
        "t.json: device.win32_faults[0].nth: expected an integer from 1 to 4294967295 (calls "
        "count from 1)"},
+      {"a count of calls is a 32-bit integer",
+       R"({"device": {"win32_faults": [{"call": "ReadFile", "nth": 4294967296}]}})",
+       "t.json: device.win32_faults[0].nth: expected an integer from 1 to 4294967295 (calls "
+       "count from 1)"},
       {"only a wait times out",
        R"({"device": {"win32_faults": [{"call": "ReadFile", "result": "timeout"}]}})",
        "t.json: device.win32_faults[0].result: only a WaitForSingleObject can time out"},
