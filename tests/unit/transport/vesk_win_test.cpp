@@ -489,7 +489,8 @@ class StubbornDriver : public win32::ForwardingWin32 {
     return Pass(inner().WriteFile(file, buffer, size, written, overlapped));
   }
   win32::DWORD WaitForSingleObject(win32::HANDLE handle, win32::DWORD milliseconds) override {
-    waits_.push_back(milliseconds);
+    if (held_) heldWaits_.push_back(milliseconds);
+    if (milliseconds == INFINITE) ++infiniteWaits_;
     if (held_ && handle == record_->hEvent) {
       own_ = false;
       return HasOverlappedIoCompleted(record_) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
@@ -528,8 +529,10 @@ class StubbornDriver : public win32::ForwardingWin32 {
     if (held_ && !ended_) End(0, size_);
   }
   bool held() const { return held_; }
-  // Every wait the device client asked for, and how often it asked for a blocking result.
-  const std::vector<win32::DWORD>& waits() const { return waits_; }
+  // The waits asked for from the held request on, how many of all waits had no bound, and how
+  // often a blocking result was asked for.
+  const std::vector<win32::DWORD>& heldWaits() const { return heldWaits_; }
+  uint32_t infiniteWaits() const { return infiniteWaits_; }
   uint32_t blockingResults() const { return blockingResults_; }
 
  private:
@@ -570,7 +573,8 @@ class StubbornDriver : public win32::ForwardingWin32 {
   uint8_t* buffer_ = nullptr;
   win32::DWORD size_ = 0;
   win32::OVERLAPPED* record_ = nullptr;
-  std::vector<win32::DWORD> waits_;
+  std::vector<win32::DWORD> heldWaits_;
+  uint32_t infiniteWaits_ = 0;
   uint32_t blockingResults_ = 0;
 };
 
@@ -625,7 +629,13 @@ TEST(VeskWinCancellation, ARequestThatOutlivesItsWaitNeverBlocksOrWritesIntoFree
       EXPECT_EQ(buffer, std::vector<uint8_t>(4096, 0xEE));
     }
     ASSERT_TRUE(driver.held());
-    for (const win32::DWORD wait : driver.waits()) EXPECT_NE(wait, INFINITE);
+    EXPECT_EQ(driver.infiniteWaits(), 0u);
+    // The held request's own wait, then at most a settling wait after the cancel and one after
+    // the close: the call returns within its deadline and two seconds.
+    const uint64_t deadline = c.which == Which::kWrite ? kTimeout : 10 * uint64_t{kTimeout};
+    uint64_t waited = 0;
+    for (const win32::DWORD wait : driver.heldWaits()) waited += wait;
+    EXPECT_LE(waited, deadline + 2 * OverlappedOperation::kSettleMilliseconds);
     EXPECT_EQ(driver.blockingResults(), 0u);
     EXPECT_EQ(OverlappedOperation::ParkedCount() - parkedBefore, c.parked ? 1u : 0u);
     // Under the sanitizers, a write into memory the client had freed fails the test here.
