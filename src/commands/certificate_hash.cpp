@@ -2,6 +2,7 @@
 #include <string>
 
 #include "commands/host_commands.h"
+#include "commands/reply_layouts.h"
 #include "framework/query_shapes.h"
 #include "framework/value_text.h"
 #include "protocol/status.h"
@@ -11,9 +12,9 @@ namespace {
 
 class EnumerateHashHandles : public TailQuery {
  public:
-  static constexpr uint32_t kCountOffset = 16;
-  static constexpr uint32_t kHandlesOffset = 20;
-  static constexpr uint32_t kMaxHandles = 32;
+  static constexpr uint32_t kCountOffset = layout::hash_handles::kCountOffset;
+  static constexpr uint32_t kHandlesOffset = layout::hash_handles::kHandlesOffset;
+  static constexpr uint32_t kMaxHandles = layout::hash_handles::kMaxHandles;
 
   explicit EnumerateHashHandles(VESK* t)
       : TailQuery(t, Row::EnumerateHashHandles,

@@ -1,5 +1,6 @@
 // Where replies keep what more than the command that decodes them needs: the secrets, which
-// veskctl reveals from a stored record and masks in a captured wire reply.
+// veskctl reveals from a stored record and masks in a captured wire reply, and the list of
+// hash handles, whose entries veskctl's report runs one by one.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,13 @@ constexpr uint32_t kUserOffset = 16;
 constexpr uint32_t kPasswordOffset = 49;
 constexpr uint32_t kFieldSize = 33;
 }  // namespace account
+
+// CFG_EnumerateHashHandles: after the status, a 32-bit count and up to 32 handles of 32 bits.
+namespace hash_handles {
+constexpr uint32_t kCountOffset = 16;
+constexpr uint32_t kHandlesOffset = 20;
+constexpr uint32_t kMaxHandles = 32;
+}  // namespace hash_handles
 
 // RCS_GetDataForConnectivityService and its V2: on the wire, the header, the status and the
 // enabler's identifier, then texts (a 16-bit length and the characters) and lists (a 32-bit

@@ -13,6 +13,7 @@
 
 #include <VeskCommands.h>
 
+#include "commands/reply_layouts.h"
 #include "protocol/catalogue.h"
 #include "protocol/host_interface.h"
 #include "protocol/wire.h"
@@ -55,7 +56,9 @@ struct EnumeratedQuery {
   const char* item;  // what an item is called in headings and JSON
 };
 const EnumeratedQuery kEnumeratedQueries[] = {
-    {vesk::Row::EnumerateHashHandles, vesk::Row::GetCertificateHashEntry, 16, 20, 32, "handle"},
+    {vesk::Row::EnumerateHashHandles, vesk::Row::GetCertificateHashEntry,
+     vesk::layout::hash_handles::kCountOffset, vesk::layout::hash_handles::kHandlesOffset,
+     vesk::layout::hash_handles::kMaxHandles, "handle"},
 };
 
 std::string StatusName(uint32_t status) {
