@@ -198,6 +198,15 @@ int Serve(const std::string& source, uint32_t lateMs) {
     std::fprintf(stderr, "vesk_firmware_helper: %s\n", error.c_str());
     return 3;
   }
+  // The script fails the simulator's own Win32 calls; under the driver the DLL makes Wine's.
+  const vesk::win32::Win32FaultScript* faults = device->Win32Faults();
+  if (faults != nullptr && !faults->empty()) {
+    std::fprintf(stderr,
+                 "vesk_firmware_helper: %s: device.win32_faults is not served under the test "
+                 "driver: the DLL makes real Win32 calls there\n",
+                 source.c_str());
+    return 3;
+  }
   const uint32_t flags = (device->Present() ? 0 : VESK_TEST_DEVICE_ABSENT) |
                          (device->OpenFails() ? VESK_TEST_DEVICE_OPEN_FAILS : 0);
   HANDLE control = Attach(flags);

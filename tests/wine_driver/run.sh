@@ -105,6 +105,22 @@ for profile in "${profiles[@]}"; do
   done
 done
 
+step "a Win32 fault script is refused, not ignored"
+faults_profile=$out/win32_faults.json
+echo '{"device": {"win32_faults": [{"call": "ReadFile", "nth": 4}]}}' >"$faults_profile"
+set +e
+timeout 60 wine "$win/vesk_firmware_helper.exe" "$(winepath -w "$faults_profile")" \
+  </dev/null >"$out/win32_faults.txt" 2>&1
+refused=$?
+set -e
+refusal=$(tr -d '\r' <"$out/win32_faults.txt")
+if [[ $refused == 3 && $refusal == *"device.win32_faults is not served"* ]]; then
+  echo "ok   win32_faults refused"
+else
+  echo "FAIL the helper took a Win32 fault script (exit $refused): $refusal"
+  failed=1
+fi
+
 step "time-outs, late reply, no helper"
 timeout 600 wine "$win/vesk_wine_checks.exe" "$(winepath -w "$here/profiles")" </dev/null || failed=1
 

@@ -40,11 +40,11 @@ static const Case kCases[] = {
     {"default firmware: Init 0 and a query", L"builtin:default", 0, 0, 0x0400001A, 0, 0, 10000, 0,
      0},
     {"write time-out: 2068 after about 2 s, then a reconnect", L"timeouts.json", 0, 0, 0x0400001A,
-     2068, 1500, 15000, 1, 0},
+     2068, 1500, 5000, 1, 0},
     {"read time-out: 2068 after about 20 s, then a reconnect", L"timeouts.json", 0, 0, 0x04000000,
-     2068, 18000, 60000, 1, 0},
+     2068, 18000, 26000, 1, 0},
     {"late reply (3 s) within the read time-out", L"builtin:default", 3000, 0, 0x0400001A, 0, 2500,
-     15000, 0, 0},
+     7000, 0, 0},
     /* The reply would come 6 s after the write; the helper dies after 1 s, and the read fails
      * once Wine has closed its handles: well before the read time-out. */
     {"helper killed while it owes a reply: 2068 once it is gone, not at the time-out",
