@@ -238,6 +238,7 @@ ArgumentScan ScanArguments(const CLI::App& app, int argc, const char* const* arg
     std::string token = isLong ? arg.substr(0, equals) : arg.substr(0, 2);
     const CLI::Option* opt = FindOption(*current, token);
     if (opt == nullptr) opt = FindOption(app, token);
+    if (opt == nullptr && scan.firstWord.empty()) scan.unknownOptionFirst = true;
     std::string value;
     bool hasValue = false;
     if (TakesValue(opt)) {

@@ -80,6 +80,8 @@ std::vector<const CLI::App*> Subcommands(const CLI::App& app);
 struct ArgumentScan {
   bool json = false;
   std::string firstWord;
+  // An option nobody defines came before the first word, which may then be its value.
+  bool unknownOptionFirst = false;
 };
 ArgumentScan ScanArguments(const CLI::App& app, int argc, const char* const* argv);
 

@@ -536,7 +536,7 @@ int Tool::Main(int argc, char** argv) {
     if (scan.json) o_.output = "json";
     bool known = scan.firstWord.empty();
     for (const CLI::App* sub : Subcommands(app)) known = known || sub->get_name() == scan.firstWord;
-    if (!known) {
+    if (!known && !scan.unknownOptionFirst) {
       return Finish(Fail(kExitUsage, "unknown subcommand '" + scan.firstWord +
                                          "': the subcommands are list, run, report, raw and "
                                          "help (see veskctl --help)"));
