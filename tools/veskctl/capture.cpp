@@ -275,19 +275,4 @@ std::string CaptureSession::ProfileText() const {
   return vesk::sim::WriteCapturedProfile(capture);
 }
 
-bool CaptureSession::Write(const std::string& path, std::string* error) const {
-  if (log_.incomplete()) {
-    *error = path + ": not written, the recording ran out of memory";
-    return false;
-  }
-  std::string text;
-  try {
-    text = ProfileText();
-  } catch (const std::exception& e) {
-    *error = path + ": " + e.what();
-    return false;
-  }
-  return vesk::sim::WriteTextFile(path, text, error);
-}
-
 }  // namespace veskctl

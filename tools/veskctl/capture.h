@@ -51,8 +51,6 @@ class CaptureSession {
   CaptureSession(const CaptureSession&) = delete;
   CaptureSession& operator=(const CaptureSession&) = delete;
 
-  // Writes the profile; false with a one-line reason.
-  bool Write(const std::string& path, std::string* error) const;
   const CaptureLog& log() const { return log_; }
   // The profile as JSON text.
   std::string ProfileText() const;
