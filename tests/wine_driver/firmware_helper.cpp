@@ -24,6 +24,7 @@
 #include "protocol.h"
 #include "sim/device.h"
 #include "sim/profile/load.h"
+#include "sim/win32_faults.h"
 
 namespace {
 
