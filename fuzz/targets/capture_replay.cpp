@@ -112,6 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VESK_FUZZ_REQUIRE(was == is, "the replay differs.\noriginal:\n" + was + "replay:\n" + is +
                                    "capture:\n" + profile);
   ResetProcessState();
-  machine.RequireNothingHeld();
+  RequireNothingHeld(machine);
   return 0;
 }

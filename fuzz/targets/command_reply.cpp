@@ -113,6 +113,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t stored = VeskCommandGetResponseBufferSize(row.code);
   VESK_FUZZ_REQUIRE(stored <= row.capacity, "more than the capacity was stored");
   ResetProcessState();
-  machine.RequireNothingHeld();
+  RequireNothingHeld(machine);
   return 0;
 }

@@ -177,6 +177,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ServedMachine machine(device, completion);
   for (const DeviceScriptInput::Step& step : input.steps) Run(step);
   ResetProcessState();
-  machine.RequireNothingHeld();
+  RequireNothingHeld(machine);
   return 0;
 }

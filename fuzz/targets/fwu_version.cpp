@@ -121,6 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VESK_FUZZ_REQUIRE(layout != nullptr || AllBytesAre(record, sizeof record, 0),
                     "a failed FwuGetVersionC left bytes in its buffer");
   ResetProcessState();
-  machine.RequireNothingHeld();
+  RequireNothingHeld(machine);
   return 0;
 }

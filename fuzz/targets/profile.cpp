@@ -82,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           std::to_string(invoked.status) + ")");
   }
   ResetProcessState();
-  machine.RequireNothingHeld();
+  RequireNothingHeld(machine);
   return 0;
 }

@@ -124,7 +124,7 @@ void RawRequest(const std::string& text) {
     VESK_FUZZ_REQUIRE(stars == count, "the dump hides other bytes than the secrets");
   }
   ResetProcessState();
-  machine.RequireNothingHeld();
+  RequireNothingHeld(machine);
 }
 
 // The lines a tree renders: one for each leaf and each named heading.

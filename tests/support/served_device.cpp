@@ -4,29 +4,15 @@
 
 #include <VeskCommands.h>
 
+#include <utility>
+
 #include "sim/profile/load.h"
-#include "tests/support/process_state.h"
-#include "transport/overlapped_operation.h"
 
 namespace vesk::test {
 
-ServedDevice::ResetFirst::ResetFirst() {
-  ResetProcessState();
-}
-
-ServedDevice::ServedDevice(std::shared_ptr<sim::Device> device)
-    : device_(std::move(device)),
-      served_(device_),
-      faults_(machine_, [this] { return device_ != nullptr ? device_->Win32Faults() : nullptr; }),
-      use_(faults_),
-      parkedBefore_(OverlappedOperation::ParkedCount()) {}
+ServedDevice::ServedDevice(std::shared_ptr<sim::Device> device) : served_(std::move(device)) {}
 
 ServedDevice::ServedDevice(const std::string& profile) : ServedDevice(Load(profile)) {}
-
-ServedDevice::~ServedDevice() {
-  // The clients are closed on this fixture's machine while it still serves them.
-  ResetProcessState();
-}
 
 std::shared_ptr<sim::Device> ServedDevice::Load(const std::string& profile) {
   static const std::string kBuiltin = "builtin:";
@@ -39,7 +25,7 @@ std::shared_ptr<sim::Device> ServedDevice::Load(const std::string& profile) {
 }
 
 win32::Win32FaultScript& ServedDevice::script() const {
-  win32::Win32FaultScript* script = device_ != nullptr ? device_->Win32Faults() : nullptr;
+  win32::Win32FaultScript* script = device() != nullptr ? device()->Win32Faults() : nullptr;
   if (script == nullptr) {
     ADD_FAILURE() << "the served device has no fault script";
     static win32::Win32FaultScript none;
@@ -49,12 +35,12 @@ win32::Win32FaultScript& ServedDevice::script() const {
 }
 
 void ServedDevice::ExpectNothingHeld() const {
-  EXPECT_EQ(machine_.OpenHandles(), 0u);
-  EXPECT_EQ(machine_.LiveAllocations(), 0u);
-  EXPECT_EQ(machine_.RunningOperations(), 0u);
-  EXPECT_EQ(machine_.AbandonedOperations(), 0u);
-  EXPECT_EQ(machine_.BlockingWaits(), 0u);
-  EXPECT_EQ(OverlappedOperation::ParkedCount(), parkedBefore_);
+  EXPECT_EQ(machine().OpenHandles(), 0u);
+  EXPECT_EQ(machine().LiveAllocations(), 0u);
+  EXPECT_EQ(machine().RunningOperations(), 0u);
+  EXPECT_EQ(machine().AbandonedOperations(), 0u);
+  EXPECT_EQ(machine().BlockingWaits(), 0u);
+  EXPECT_EQ(served_.ParkedSinceMade(), 0u);
 }
 
 std::string InvokeText(uint32_t code, uint32_t size) {

@@ -10,7 +10,7 @@
 #include "framework/vesk_command.h"
 #include "protocol/catalogue.h"
 #include "protocol/wire.h"
-#include "tests/support/process_state.h"
+#include "tests/harness/process_state.h"
 #include "tests/support/request_log.h"
 #include "tests/support/served_device.h"
 #include "tests/support/sim_profiles.h"

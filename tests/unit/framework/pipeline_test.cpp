@@ -8,7 +8,7 @@
 #include "framework/query_shapes.h"
 #include "framework/vesk_command.h"
 #include "protocol/status.h"
-#include "tests/support/process_state.h"
+#include "tests/harness/process_state.h"
 #include "tests/support/scripted_transport.h"
 
 namespace vesk {

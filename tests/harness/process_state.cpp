@@ -1,4 +1,4 @@
-#include "tests/support/process_state.h"
+#include "tests/harness/process_state.h"
 
 #include <VeskCommands.h>
 
