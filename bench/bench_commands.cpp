@@ -1,5 +1,6 @@
 #include "bench/bench_commands.h"
 
+#include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -9,6 +10,7 @@
 #include "protocol/wire.h"
 #include "sim/profile/builtin_profiles.h"
 #include "sim/profile/load.h"
+#include "startup/version_detection.h"
 
 namespace vesk::bench {
 namespace {
@@ -78,6 +80,13 @@ uint32_t Invoke(const CatalogueEntry& e, const Bytes& parameter, char* text) {
   return parameter.empty() ? VeskCommandInvoke(e.code, text, kTextBufferSize)
                            : VeskCommandInvokeParam(e.code, text, kTextBufferSize, parameter.data(),
                                                     static_cast<uint32_t>(parameter.size()));
+}
+
+bool InitFor(const CatalogueEntry& e) {
+  ForgetDetectedVersion();
+  if (VeskCommandInit() == VESK_STATUS_SUCCESS) return true;
+  std::fprintf(stderr, "%s: no simulated firmware\n", e.name);
+  return false;
 }
 
 uint32_t Exchange(const Bytes& request, Bytes& reply) {

@@ -37,6 +37,10 @@ Bytes RequestOf(const CatalogueEntry& e, const Bytes& parameter);
 // data queries). bench/invoke_cost.py holds the same list.
 double RatioBound(const CatalogueEntry& e);
 
+// VeskCommandInit on the command's firmware (served by the caller) with no version known, as a
+// process that starts on that firmware would detect it; false, said on stderr, when it fails.
+bool InitFor(const CatalogueEntry& e);
+
 // VeskCommandInvoke, or VeskCommandInvokeParam with the parameter, into text of
 // kTextBufferSize bytes.
 uint32_t Invoke(const CatalogueEntry& e, const Bytes& parameter, char* text);

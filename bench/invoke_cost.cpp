@@ -36,12 +36,7 @@ void Dump(const std::string& what) {
 bool Measure(const vesk::CatalogueEntry& e) {
   vesk::sim::ScopedDevice device(vesk::bench::LoadFor(e));
   const std::string name = Label(e);
-  // Each firmware's own version, as a process that starts on it would detect.
-  vesk::ForgetDetectedVersion();
-  if (VeskCommandInit() != VESK_STATUS_SUCCESS) {
-    std::fprintf(stderr, "%s: no simulated firmware\n", e.name);
-    return false;
-  }
+  if (!vesk::bench::InitFor(e)) return false;
   const Bytes parameter = vesk::bench::ParameterOf(e);
   const Bytes request = vesk::bench::RequestOf(e, parameter);
   std::vector<char> text(kTextBufferSize);

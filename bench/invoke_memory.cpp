@@ -143,11 +143,7 @@ bool Allocations(bool check) {
   std::printf("|---|---:|---:|---:|\n");
   for (const vesk::CatalogueEntry& e : vesk::kCatalogue) {
     vesk::sim::ScopedDevice device(vesk::bench::LoadFor(e));
-    vesk::ForgetDetectedVersion();
-    if (VeskCommandInit() != VESK_STATUS_SUCCESS) {
-      std::fprintf(stderr, "%s: no simulated firmware\n", e.name);
-      return false;
-    }
+    if (!vesk::bench::InitFor(e)) return false;
     const Bytes parameter = vesk::bench::ParameterOf(e);
     const Bytes request = vesk::bench::RequestOf(e, parameter);
     std::vector<char> text(vesk::bench::kTextBufferSize);
