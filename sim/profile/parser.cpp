@@ -7,8 +7,8 @@
 
 #include "protocol/catalogue.h"
 #include "protocol/client_guids.h"
-#include "sim/profile/faults.h"
 #include "sim/profile/profile.h"
+#include "sim/profile/reply_faults.h"
 #include "sim/text/dotted_decimal.h"
 #include "sim/text/guid_text.h"
 #include "sim/text/hex.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "sim/device.h"
+#include "sim/fault_script/fault_script.h"
 #include "sim/firmware/model.h"
-#include "sim/win32_faults.h"
 
 namespace vesk::sim {
 

@@ -4,7 +4,7 @@
 
 #include "protocol/wire.h"
 #include "sim/firmware/replies.h"
-#include "sim/profile/faults.h"
+#include "sim/profile/reply_faults.h"
 #include "sim/profile/request_log.h"
 
 namespace vesk::sim {

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "protocol/wire.h"
-#include "sim/profile/faults.h"
+#include "sim/profile/reply_faults.h"
 #include "sim/text/guid_text.h"
 #include "sim/text/hex.h"
 

@@ -23,8 +23,8 @@
 #include "control_client.h"
 #include "protocol.h"
 #include "sim/device.h"
+#include "sim/fault_script/fault_script.h"
 #include "sim/profile/load.h"
-#include "sim/win32_faults.h"
 
 namespace {
 

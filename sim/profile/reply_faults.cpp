@@ -1,4 +1,4 @@
-#include "sim/profile/faults.h"
+#include "sim/profile/reply_faults.h"
 
 namespace vesk::sim {
 

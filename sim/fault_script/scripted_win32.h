@@ -1,4 +1,5 @@
-// Plays a fault script (sim/win32_faults.h) at the Win32 seam, in front of another instance.
+// Plays a fault script (sim/fault_script/fault_script.h) at the Win32 seam, in front of another
+// instance.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +7,7 @@
 #include <type_traits>
 
 #include "platform/win32_api.h"
-#include "sim/win32_faults.h"
+#include "sim/fault_script/fault_script.h"
 
 namespace vesk::win32 {
 
