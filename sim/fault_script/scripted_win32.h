@@ -26,7 +26,7 @@ class ScriptedFaultsWin32 : public ForwardingWin32 {
   // Whether the script failed the last call made.
   bool failedLast() const { return failedLast_; }
 
-#define VESK_SCRIPTED_CALL(Ret, Name, Params, Args, Failure)               \
+#define VESK_SCRIPTED_CALL(Ret, Name, Params, Args, Failure, Releases)     \
   Ret Name Params override {                                               \
     constexpr Call kCall = Call::k##Name;                                  \
     if (kCall == Call::kGetLastError && failedLast_) {                     \
