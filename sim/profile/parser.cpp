@@ -479,7 +479,7 @@ ReplyRule ReadRule(const Obj& o) {
     }
   }
   // A read error leaves the firmware's answer queued, so it may say what that answer is.
-  if (reply != nullptr && fault != nullptr && rule.outcome != Outcome::kReadError) {
+  if (reply != nullptr && fault != nullptr && rule.outcome != MessageEnd::kReadError) {
     Fail(o.path(), "a rule needs either \"reply\" or \"fault\" (both only with read_error)");
   }
   return rule;

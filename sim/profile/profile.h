@@ -18,7 +18,7 @@ struct ReplyRule {
   uint32_t timesLeft = 0;  // uses left when limited
   // kReply: the read gets `reply`. Any other outcome is a fault; a read error may still say
   // what the answer queued behind it is.
-  Outcome outcome = Outcome::kReply;
+  MessageEnd outcome = MessageEnd::kReply;
   Bytes reply;
 };
 

@@ -5,27 +5,28 @@ namespace vesk::sim {
 namespace {
 
 const struct {
-  Outcome outcome;
+  MessageEnd end;
   const char* name;
-} kFaults[] = {
-    {Outcome::kReadTimeout, "timeout"},    {Outcome::kReadEmpty, "empty_read"},
-    {Outcome::kReadError, "read_error"},   {Outcome::kWriteTimeout, "write_timeout"},
-    {Outcome::kWriteError, "write_error"}, {Outcome::kWriteShort, "short_write"},
+} kMessageEnds[] = {
+#define VESK_MESSAGE_END_ROW(Name, FaultName, WrittenWhole) {MessageEnd::Name, FaultName},
+    VESK_MESSAGE_ENDS(VESK_MESSAGE_END_ROW)
+#undef VESK_MESSAGE_END_ROW
 };
 
 }  // namespace
 
-const char* FaultName(Outcome outcome) {
-  for (const auto& f : kFaults) {
-    if (f.outcome == outcome) return f.name;
+const char* FaultName(MessageEnd end) {
+  for (const auto& f : kMessageEnds) {
+    if (f.end == end) return f.name;
   }
   return "";
 }
 
-bool FaultFromName(const std::string& name, Outcome* outcome) {
-  for (const auto& f : kFaults) {
+bool FaultFromName(const std::string& name, MessageEnd* end) {
+  if (name.empty()) return false;  // a reply is no fault
+  for (const auto& f : kMessageEnds) {
     if (name == f.name) {
-      *outcome = f.outcome;
+      *end = f.end;
       return true;
     }
   }
@@ -34,7 +35,8 @@ bool FaultFromName(const std::string& name, Outcome* outcome) {
 
 std::string FaultNames() {
   std::string names;
-  for (const auto& f : kFaults) {
+  for (const auto& f : kMessageEnds) {
+    if (f.name[0] == '\0') continue;
     if (!names.empty()) names += ", ";
     names += f.name;
   }

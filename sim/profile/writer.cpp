@@ -36,7 +36,7 @@ json Rules(const std::vector<CapturedExchange>& exchanges) {
     // Bytes separated by blanks, as a person would type them into a profile.
     rule["request"] = FormatHex(x.request, " ");
     rule["exact"] = true;
-    if (x.answer.outcome == Outcome::kReply) {
+    if (x.answer.outcome == MessageEnd::kReply) {
       rule["reply"] = FormatHex(x.answer.reply, " ");
     } else {
       rule["fault"] = FaultName(x.answer.outcome);

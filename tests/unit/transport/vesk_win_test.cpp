@@ -19,7 +19,7 @@ using test::FailingWin32;
 using test::FakeDevice;
 using win32::Call;
 using Mode = FailingWin32::Mode;
-using sim::Outcome;
+using sim::MessageEnd;
 
 constexpr uint32_t kTimeout = 2000;  // what the command framework passes to both
 
@@ -210,12 +210,12 @@ const std::vector<uint8_t> kReply = {0x1A, 0x00, 0x80, 0x04, 0x04, 0x00,
 
 const ExchangeCase kExchangeCases[] = {
     {"pending, then completed", FakeDevice::Reply(kReply), nullptr, 8, 12, true, "", 0},
-    {"write cannot start", FakeDevice::Ends(Outcome::kWriteError), nullptr, -1, kNotRead, true,
+    {"write cannot start", FakeDevice::Ends(MessageEnd::kWriteError), nullptr, -1, kNotRead, true,
      "VESK Error: WriteFile  (31): A device attached to the system is not "
      "functioning.\r\n\n",
      0},
-    {"short write", FakeDevice::Ends(Outcome::kWriteShort), nullptr, 7, kNotRead, true, "", 0},
-    {"write times out", FakeDevice::Ends(Outcome::kWriteTimeout), nullptr, 0, kNotRead, false,
+    {"short write", FakeDevice::Ends(MessageEnd::kWriteShort), nullptr, 7, kNotRead, true, "", 0},
+    {"write times out", FakeDevice::Ends(MessageEnd::kWriteTimeout), nullptr, 0, kNotRead, false,
      "VESK Error: WriteFile timed out\n", 1},
     {"write result cannot be fetched", FakeDevice::Reply(kReply),
      [](FailingWin32& f) { f.FailAt(Call::kGetOverlappedResult, 1, Mode::kOnce, 31); }, -1,
@@ -223,13 +223,13 @@ const ExchangeCase kExchangeCases[] = {
      "VESK Error: WriteFile  (31): A device attached to the system is not "
      "functioning.\r\n\n",
      0},
-    {"write wait fails while the write runs", FakeDevice::Ends(Outcome::kWriteTimeout),
+    {"write wait fails while the write runs", FakeDevice::Ends(MessageEnd::kWriteTimeout),
      [](FailingWin32& f) { f.FailAt(Call::kWaitForSingleObject, 1, Mode::kOnce, 6); }, -1, kNotRead,
      true, "VESK Error: WriteFile  (996): Overlapped I/O event is not in a signaled state.\r\n\n",
      1},
-    {"read times out", FakeDevice::Ends(Outcome::kReadTimeout), nullptr, 8, 0, false, "", 1},
-    {"read completes empty", FakeDevice::Ends(Outcome::kReadEmpty), nullptr, 8, 0, false, "", 0},
-    {"read cannot start", FakeDevice::Ends(Outcome::kReadError), nullptr, 8, -1, true,
+    {"read times out", FakeDevice::Ends(MessageEnd::kReadTimeout), nullptr, 8, 0, false, "", 1},
+    {"read completes empty", FakeDevice::Ends(MessageEnd::kReadEmpty), nullptr, 8, 0, false, "", 0},
+    {"read cannot start", FakeDevice::Ends(MessageEnd::kReadError), nullptr, 8, -1, true,
      "VESK Error: ReadFile (31): A device attached to the system is not functioning.\r\n\n", 0},
     {"read result cannot be fetched", FakeDevice::Reply(kReply),
      [](FailingWin32& f) { f.FailAt(Call::kGetOverlappedResult, 2, Mode::kOnce, 31); }, 8, -1, true,
@@ -313,8 +313,8 @@ TEST_F(VeskWinTest, AReplyThatDoesNotFitIsReadWholeAndDropped) {
 
 TEST_F(VeskWinTest, ATimedOutOperationIsCancelledAndCollectedBeforeItsRecordGoes) {
   VESKWin transport(kXoltClientGuid, false);
-  device->exchanges = {FakeDevice::Ends(Outcome::kReadTimeout),
-                       FakeDevice::Ends(Outcome::kWriteTimeout)};
+  device->exchanges = {FakeDevice::Ends(MessageEnd::kReadTimeout),
+                       FakeDevice::Ends(MessageEnd::kWriteTimeout)};
   ASSERT_TRUE(transport.Init());
   ASSERT_EQ(transport.SendMessage(kRequest.data(), 8, kTimeout), 8);
 
@@ -338,7 +338,7 @@ TEST_F(VeskWinTest, ATimedOutOperationIsCancelledAndCollectedBeforeItsRecordGoes
   ExpectSettled(0);
 
   // A read time-out too large for 32 bits of milliseconds still waits a finite time.
-  device->exchanges = {FakeDevice::Ends(Outcome::kReadTimeout)};
+  device->exchanges = {FakeDevice::Ends(MessageEnd::kReadTimeout)};
   ASSERT_TRUE(transport.Init());
   ASSERT_EQ(transport.SendMessage(kRequest.data(), 8, kTimeout), 8);
   api.ClearTrace();
