@@ -62,33 +62,33 @@ bool OverlappedOperation::Prepare(uint32_t size, DWORD* error) {
   return true;
 }
 
-OverlappedOperation::Outcome OverlappedOperation::Finish(BOOL startResult, DWORD waitMilliseconds) {
-  Outcome outcome;
+OverlappedOperation::Ending OverlappedOperation::Finish(BOOL startResult, DWORD waitMilliseconds) {
+  Ending ending;
   if (!startResult) {
     const DWORD error = api_.GetLastError();
     if (error != ERROR_IO_PENDING) {
       // Never started: the record may read as pending, but nothing will complete it.
-      outcome.error = error;
-      return outcome;
+      ending.error = error;
+      return ending;
     }
   }
   started_ = true;
   if (api_.WaitForSingleObject(block_->event, waitMilliseconds) == WAIT_TIMEOUT) {
-    outcome.end = End::kTimedOut;
+    ending.end = End::kTimedOut;
   } else {
     // Signalled, or the wait itself failed: the record says how the operation stands.
     DWORD count = 0;
     if (api_.GetOverlappedResult(*device_, &block_->record, &count, FALSE)) {
-      outcome.end = End::kCompleted;
-      outcome.count = count;
-      return outcome;
+      ending.end = End::kCompleted;
+      ending.count = count;
+      return ending;
     }
-    outcome.end = End::kFailed;
-    outcome.error = api_.GetLastError();
-    if (outcome.error != ERROR_IO_INCOMPLETE) return outcome;
+    ending.end = End::kFailed;
+    ending.error = api_.GetLastError();
+    if (ending.error != ERROR_IO_INCOMPLETE) return ending;
   }
   parked_ = !Settle();
-  return outcome;
+  return ending;
 }
 
 bool OverlappedOperation::Settle() {

@@ -232,17 +232,17 @@ int32_t VESKWin::Perform(const OperationStyle& style, uint32_t size, const void*
       return -1;
     }
     if (input != nullptr && size != 0) std::memcpy(operation.data(), input, size);
-    const OverlappedOperation::Outcome outcome =
+    const OverlappedOperation::Ending ending =
         operation.Finish(start(operation.data(), operation.record()), waitMilliseconds);
-    switch (outcome.end) {
+    switch (ending.end) {
       case OverlappedOperation::End::kCompleted:
-        if (outcome.count > size) {
+        if (ending.count > size) {
           ReportError(style.name, Code(ERROR_INVALID_DATA));
         } else {
-          if (output != nullptr && outcome.count != 0 && outcome.count <= outputCapacity) {
-            std::memcpy(output, operation.data(), outcome.count);
+          if (output != nullptr && ending.count != 0 && ending.count <= outputCapacity) {
+            std::memcpy(output, operation.data(), ending.count);
           }
-          result = static_cast<int32_t>(outcome.count);
+          result = static_cast<int32_t>(ending.count);
         }
         break;
       case OverlappedOperation::End::kTimedOut:
@@ -253,7 +253,7 @@ int32_t VESKWin::Perform(const OperationStyle& style, uint32_t size, const void*
         break;
       case OverlappedOperation::End::kFailed:
       case OverlappedOperation::End::kNotStarted:
-        ReportError(style.name, Code(outcome.error));
+        ReportError(style.name, Code(ending.error));
         break;
     }
   }  // the event closes before the device may
