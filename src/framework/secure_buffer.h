@@ -4,10 +4,9 @@
 
 #include <cstdint>
 
-namespace vesk {
+#include "transport/wipe.h"
 
-// Overwrites memory in a way the optimiser may not drop.
-void WipeBytes(void* data, uint32_t size);
+namespace vesk {
 
 class SecureBuffer {
  public:

@@ -1,7 +1,8 @@
 #include "transport/overlapped_operation.h"
 
-#include <cstring>
 #include <new>
+
+#include "transport/wipe.h"
 
 namespace vesk {
 
@@ -12,9 +13,6 @@ namespace {
 // Blocks of operations that never reported their end: reachable, never freed.
 OperationBlock* gParked = nullptr;
 uint32_t gParkedCount = 0;
-
-// Replies carry credentials; through a volatile pointer the wipe cannot be optimised away.
-void* (*volatile wipe)(void*, int, size_t) = std::memset;
 
 }  // namespace
 
@@ -32,7 +30,7 @@ OverlappedOperation::~OverlappedOperation() {
   }
   if (block_->event != nullptr) api_.CloseHandle(block_->event);
   block_->event = nullptr;
-  if (block_->capacity != 0) wipe(block_->data.get(), 0, block_->capacity);
+  WipeBytes(block_->data.get(), block_->capacity);
   *spare_ = std::move(block_);
 }
 
