@@ -62,6 +62,11 @@ inline Win32Api& Api() {
   return override != nullptr ? *override : PlatformApi();
 }
 
+// The system's description of an error code, as the platform words it (usually ending in a
+// line break), through Api(); empty when it has none. The text lives in one buffer shared by
+// every caller, until the next call.
+const char* SystemErrorText(int32_t code);
+
 // Serves another instance while the object lives, then restores the previous one.
 class ScopedApiOverride {
  public:

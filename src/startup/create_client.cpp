@@ -2,7 +2,7 @@
 
 #include "framework/vesk_command.h"
 #include "startup/version_detection.h"
-#include "transport/platform_transport.h"
+#include "transport/vesk_win.h"
 
 namespace vesk {
 

@@ -6,8 +6,8 @@
 #include "framework/vesk_command.h"
 #include "fwu/fwu_commands.h"
 #include "protocol/status.h"
-#include "transport/platform_transport.h"
 #include "transport/transport.h"
+#include "transport/vesk_win.h"
 
 namespace vesk {
 

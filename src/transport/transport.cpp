@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "transport/platform_transport.h"
+#include "platform/win32_api.h"
 
 namespace vesk {
 
@@ -44,7 +44,7 @@ void VESK::ReportError(const char* message, int32_t code) {
   if (!verbose) return;
   if (code != 0) {
     std::printf("VESK Error: %s (%d): %s\n", message, static_cast<int>(code),
-                SystemErrorText(code));
+                win32::SystemErrorText(code));
   } else {
     std::printf("VESK Error: %s\n", message);
   }

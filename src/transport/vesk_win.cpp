@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "platform/win32_api.h"
 #include "protocol/wire.h"
@@ -48,6 +49,10 @@ const VESKWin::OperationStyle VESKWin::kRead = {"ReadFile", nullptr, 0, 0, false
 const VESKWin::OperationStyle VESKWin::kWrite = {"WriteFile ", "WriteFile timed out", 0, 0, true};
 const VESKWin::OperationStyle VESKWin::kControl = {"I/O control command", "I/O control command",
                                                    ERROR_TIMEOUT, -1, false};
+
+VESK* NewPlatformTransport(const ClientGuid& guid, bool verbose) {
+  return new (std::nothrow) VESKWin(guid, verbose);
+}
 
 VESKWin::VESKWin(const ClientGuid& guid, bool isVerbose)
     : VESK(guid, isVerbose), deviceHandle(INVALID_HANDLE_VALUE) {}

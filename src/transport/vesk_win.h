@@ -63,4 +63,7 @@ class VESKWin : public VESK {
                                                         win32::SP_DEVICE_INTERFACE_DATA* data);
 };
 
+// The platform's transport for the GUID, created closed; null when it cannot be allocated.
+VESK* NewPlatformTransport(const ClientGuid& guid, bool verbose);
+
 }  // namespace vesk

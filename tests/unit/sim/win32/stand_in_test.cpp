@@ -10,7 +10,7 @@
 #include "sim/profile/process_device.h"
 #include "sim/win32/stand_in.h"
 #include "tests/support/fake_device.h"
-#include "transport/platform_transport.h"
+#include "transport/vesk_win.h"
 
 namespace vesk::win32 {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "platform/win32_api.h"
 #include "sim/win32/stand_in.h"
-#include "transport/platform_transport.h"
 #include "transport/transport.h"
+#include "transport/vesk_win.h"
 
 namespace vesk {
 namespace {
