@@ -12,7 +12,7 @@
 
 namespace vesk {
 
-uint32_t detectedVersionMask = kAnyVersionMask;
+DetectedVersion detectedVersion;
 const uint32_t hostPlatformMask = 0xFFFFFFFFu;
 
 namespace {
@@ -94,7 +94,7 @@ uint32_t VESKCommand::Transact(const uint8_t* request, uint32_t requestLength, u
 
 uint32_t VESKCommand::CheckSupported() {
   if (!HasTransport()) return kStatusNotConnected;
-  if ((versionMask & detectedVersionMask) == 0 || (platformMask & hostPlatformMask) == 0) {
+  if ((versionMask & detectedVersion.mask) == 0 || (platformMask & hostPlatformMask) == 0) {
     return kStatusNotSupported;
   }
   return kStatusSuccess;

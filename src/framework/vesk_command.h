@@ -7,14 +7,20 @@
 
 #include "framework/field_string.h"
 #include "framework/secure_buffer.h"
+#include "protocol/version_mask.h"
 
 namespace vesk {
 
 class VESK;
 
-// The bit of the detected firmware version, or kAnyVersionMask while none is known. Written
-// only by version detection.
-extern uint32_t detectedVersionMask;
+// The firmware version detection found, one fact: the one-bit mask every command's version
+// mask is tested against, and the "major.minor.hotfix" text it was read from. kAnyVersionMask
+// and "" while none is known. Written only by version detection (startup).
+struct DetectedVersion {
+  uint32_t mask = kAnyVersionMask;
+  std::string text;
+};
+extern DetectedVersion detectedVersion;
 // What each command's platform mask is tested against; never changes.
 extern const uint32_t hostPlatformMask;
 

@@ -7,7 +7,7 @@
 namespace vesk {
 
 VESK* CreateClient(const ClientGuid& guid, bool verbose) {
-  if (detectedVersionMask == kAnyVersionMask) DetectFirmwareVersion();
+  if (detectedVersion.mask == kAnyVersionMask) DetectFirmwareVersion();
   VESK* transport = NewPlatformTransport(guid, verbose);
   if (transport == nullptr) return nullptr;
   if (transport->Init()) return transport;

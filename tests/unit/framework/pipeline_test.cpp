@@ -24,7 +24,7 @@ constexpr uint32_t kCodeVersions = 0x0400001A;      // rule V, capacity 525
 using test::MakeCommand;
 
 // Sets the detected version by hand, which the end of the test forgets again.
-class DetectedVersion : public ::testing::Test {
+class HandSetVersion : public ::testing::Test {
  protected:
   void TearDown() override { test::ResetProcessState(); }
 };
@@ -69,13 +69,13 @@ TEST(Pipeline, ReconnectsAClosedTransportOnce) {
   EXPECT_EQ(f.transport.requests().size(), 1u);  // nothing sent the second time
 }
 
-TEST_F(DetectedVersion, UnsupportedCommandSendsNothing) {
+TEST_F(HandSetVersion, UnsupportedCommandSendsNothing) {
   ScriptedTransport t;
   auto account = MakeCommand(Row::GetLocalSystemAccount, &t);  // 6.0 and later only
-  detectedVersionMask = 0x00000001u;                           // 2.0
+  detectedVersion.mask = 0x00000001u;                          // 2.0
   EXPECT_EQ(account->Execute(nullptr, 0), kStatusNotSupported);
   EXPECT_TRUE(t.requests().empty());
-  detectedVersionMask = 0x02000000u;  // 6.0
+  detectedVersion.mask = 0x02000000u;  // 6.0
   auto versions = MakeCommand(Row::GetCodeVersions, &t);
   t.QueueReply(ReplyBuilder(kCodeVersions, 85));
   EXPECT_EQ(versions->Execute(nullptr, 0), kStatusSuccess);
