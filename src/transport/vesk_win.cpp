@@ -172,6 +172,9 @@ void VESKWin::Disconnect() {
 }
 
 int32_t VESKWin::Read(uint8_t* buffer, uint32_t capacity, uint32_t timeout) {
+  // Only a control request the driver would not end closes the device under a connection;
+  // reported as a failure, so that the connection closes and the next command reconnects.
+  if (deviceHandle == INVALID_HANDLE_VALUE) return -1;
   // The read fills the operation's own buffer: if it cannot be settled, the caller's buffer
   // is free to go all the same.
   const uint32_t length = GetBufferSize();
@@ -182,6 +185,7 @@ int32_t VESKWin::Read(uint8_t* buffer, uint32_t capacity, uint32_t timeout) {
 }
 
 int32_t VESKWin::Write(const uint8_t* buffer, uint32_t length, uint32_t timeout, bool* refused) {
+  if (deviceHandle == INVALID_HANDLE_VALUE) return -1;  // as for Read, not refused
   // A copy the operation owns: the system reads it until the write ends.
   return Perform(
       kWrite, length, buffer, nullptr, 0, timeout,

@@ -328,7 +328,7 @@ TEST_F(VeskWinTest, ATimedOutOperationIsCancelledAndCollectedBeforeItsRecordGoes
       << api.Trace();
 }
 
-TEST_F(VeskWinTest, IoControlNeedsTheInitializedFlagAndNeverClosesTheTransport) {
+TEST_F(VeskWinTest, IoControlNeedsTheOpenDeviceAndNeverClosesTheTransport) {
   VESKWin transport(kXoltClientGuid, true);
   uint8_t reply[5] = {};
   EXPECT_EQ(transport.IoControl(kIoctlDriverVersion, nullptr, 0, reply, 5), -1);
@@ -338,7 +338,7 @@ TEST_F(VeskWinTest, IoControlNeedsTheInitializedFlagAndNeverClosesTheTransport) 
   testing::internal::GetCapturedStdout();
   api.ClearTrace();
   EXPECT_EQ(transport.IoControl(kIoctlDriverVersion, nullptr, 0, reply, 5), -1);
-  EXPECT_EQ(api.Trace(), "") << "no request without the initialized flag";
+  EXPECT_EQ(api.Trace(), "") << "no request while the device is closed";
 
   device->driverVersion = {9, 8, 7, 6, 5};
   testing::internal::CaptureStdout();
