@@ -16,9 +16,9 @@ namespace vesk {
 //   Init: device found, opened and the client connected   any        connected
 //   Init: discovery, open or a control request failed     any        closed
 //   SendMessage refused before anything reached the       connected  connected
-//     device (the write never started)
-//   SendMessage started, then failed, was cut short or    connected  closed
-//     timed out
+//     driver (too long for the client, or no memory)
+//   SendMessage failed by the driver (at once or later),  connected  closed
+//     cut short or timed out
 //   ReceiveMessage failed, read nothing or timed out, or  connected  closed
 //     counted more than the client's maximum
 //   ReceiveMessage read a reply (placed or dropped)       connected  connected
@@ -26,9 +26,10 @@ namespace vesk {
 //   SendMessage or ReceiveMessage while closed: -1 at once, no device call
 //
 // A message that may have reached the device and whose reply was not read closes the
-// connection, so that a reply still queued for it never answers the next request. A send
-// refused at once reached nothing: closing then would only break the raw exchange, which
-// does not reconnect.
+// connection, so that a reply still queued for it never answers the next request; a write
+// the driver fails may have reached the firmware already. A send refused before the driver
+// saw it reached nothing: closing then would only break the raw exchange, which does not
+// reconnect.
 class VESK {
  public:
   VESK(const ClientGuid& clientGuid, bool verbose);
@@ -48,7 +49,7 @@ class VESK {
   // close. timeout counts tens of milliseconds.
   int32_t ReceiveMessage(uint8_t* buffer, uint32_t capacity, uint32_t timeout);
   // Writes the whole message: length on success; a shorter count, 0 on a time-out or -1 on
-  // an error, which close unless the device refused the write before taking anything.
+  // an error, which close unless the write was refused before anything reached the driver.
   // timeout counts milliseconds.
   int32_t SendMessage(const uint8_t* buffer, uint32_t length, uint32_t timeout);
   // The client's maximum message length, what a reader needs for any reply; 0 while closed.
@@ -68,7 +69,7 @@ class VESK {
   // Closes the device; harmless when it is closed.
   virtual void Disconnect() = 0;
   // Writes length bytes: the count written, 0 on a time-out, -1 on an error, with *refused
-  // set when nothing was sent (the write never started).
+  // set when nothing was handed to the driver.
   virtual int32_t Write(const uint8_t* buffer, uint32_t length, uint32_t timeout,
                         bool* refused) = 0;
   // Reads one message as ReceiveMessage describes, with room for GetBufferSize() bytes.

@@ -186,6 +186,14 @@ int32_t VESKWin::Read(uint8_t* buffer, uint32_t capacity, uint32_t timeout) {
 
 int32_t VESKWin::Write(const uint8_t* buffer, uint32_t length, uint32_t timeout, bool* refused) {
   if (deviceHandle == INVALID_HANDLE_VALUE) return -1;  // as for Read, not refused
+  // No driver carries a message above the client's limit. Refused here, before the driver
+  // sees it, it has certainly reached nothing; a write the driver fails, even at once, may
+  // have reached the firmware.
+  if (length > GetBufferSize()) {
+    ReportError(kWrite.name, Code(ERROR_INVALID_PARAMETER));
+    *refused = true;
+    return -1;
+  }
   // A copy the operation owns: the system reads it until the write ends.
   return Perform(
       kWrite, length, buffer, nullptr, 0, timeout,
@@ -210,7 +218,7 @@ int32_t VESKWin::IoControl(uint32_t controlCode, const void* input, uint32_t inp
 template <typename Start>
 int32_t VESKWin::Perform(const OperationStyle& style, uint32_t size, const void* input,
                          void* output, uint32_t outputCapacity, DWORD waitMilliseconds, Start start,
-                         bool* notStarted) {
+                         bool* unprepared) {
   int32_t result = -1;
   {
     OverlappedOperation operation(Api(), &deviceHandle, &spare_);
@@ -218,7 +226,7 @@ int32_t VESKWin::Perform(const OperationStyle& style, uint32_t size, const void*
     const uint32_t room = style.roomForReply ? std::max(size, GetBufferSize()) : size;
     if (!operation.Prepare(room, &error)) {
       ReportError(style.name, Code(error));
-      if (notStarted != nullptr) *notStarted = true;
+      if (unprepared != nullptr) *unprepared = true;
       return -1;
     }
     if (input != nullptr && size != 0) std::memcpy(operation.data(), input, size);
@@ -241,11 +249,8 @@ int32_t VESKWin::Perform(const OperationStyle& style, uint32_t size, const void*
         }
         result = style.timeOutResult;
         break;
-      case OverlappedOperation::End::kNotStarted:
-        if (notStarted != nullptr) *notStarted = true;
-        ReportError(style.name, Code(ending.error));
-        break;
       case OverlappedOperation::End::kFailed:
+      case OverlappedOperation::End::kNotStarted:
         ReportError(style.name, Code(ending.error));
         break;
     }

@@ -29,7 +29,8 @@ class VESKWin : public VESK {
  protected:
   bool Connect(uint32_t* maxLength) override;
   void Disconnect() override;
-  // A write that does not start (nor get its buffer or event) is refused.
+  // A message above the client's limit, or one whose buffer or event cannot be had, is
+  // refused: no call reaches the driver. Any failure of the driver's is not.
   int32_t Write(const uint8_t* buffer, uint32_t length, uint32_t timeout, bool* refused) override;
   // Reads into the operation's own buffer, which has room for any message.
   int32_t Read(uint8_t* buffer, uint32_t capacity, uint32_t timeout) override;
@@ -46,15 +47,15 @@ class VESKWin : public VESK {
   static const OperationStyle kControl;
 
   // One overlapped operation from its buffer to its result: the bytes it transferred, or
-  // what the style says of a time-out, or -1 (with *notStarted set when the operation never
-  // started, so the device took nothing). `start` makes the call on the operation's buffer
-  // of size bytes and its record; input (size bytes) is copied into that buffer first and
-  // what the system wrote there is copied to output when it fits outputCapacity, each when
-  // not null.
+  // what the style says of a time-out, or -1 (with *unprepared set when its memory or event
+  // could not be had, so that no call was made). `start` makes the call on the operation's
+  // buffer of size bytes and its record; input (size bytes) is copied into that buffer first
+  // and what the system wrote there is copied to output when it fits outputCapacity, each
+  // when not null.
   template <typename Start>
   int32_t Perform(const OperationStyle& style, uint32_t size, const void* input, void* output,
                   uint32_t outputCapacity, win32::DWORD waitMilliseconds, Start start,
-                  bool* notStarted = nullptr);
+                  bool* unprepared = nullptr);
 
   // Discovery and open: true with deviceHandle open; false, reported, with it invalid.
   bool OpenDevice();

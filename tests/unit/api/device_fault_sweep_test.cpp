@@ -305,10 +305,10 @@ TEST(DeviceFaults, TheRawExchangeOnAClosedClientFailsWithoutTouchingTheDevice) {
   session.Run({Step::Kind::kDeInit, 0, {}});
 }
 
-// A send that nothing reached leaves the connection as it was, so the raw exchange, which
-// never reconnects, goes on working; a send that may have reached the device closes it, and
-// only an Invoke connects again.
-TEST(DeviceFaults, ASendRefusedAtOnceKeepsTheConnectionForTheRawExchange) {
+// A send refused before the driver saw it leaves the connection as it was, so the raw
+// exchange, which never reconnects, goes on working; a send that may have reached the device
+// closes it, and only an Invoke connects again.
+TEST(DeviceFaults, ASendRefusedBeforeTheDriverKeepsTheConnectionForTheRawExchange) {
   const Step raw{Step::Kind::kRaw, 0, {}};
   const Step versions{Step::Kind::kInvoke, 0x0400001A, {}};
   std::vector<uint8_t> oversized(8192, 0);
@@ -322,10 +322,8 @@ TEST(DeviceFaults, ASendRefusedAtOnceKeepsTheConnectionForTheRawExchange) {
   // After Init: 1 write, and 8 events, waits and results (see above).
   const Case kCases[] = {
       {"longer than the client's maximum", nlohmann::json::array(), oversized, false},
-      {"WriteFile refused",
-       nlohmann::json::array({{{"call", "WriteFile"}, {"nth", 2}}}),
-       {},
-       false},
+      // A write the driver fails, even at once, may have reached the firmware.
+      {"WriteFile fails", nlohmann::json::array({{{"call", "WriteFile"}, {"nth", 2}}}), {}, true},
       {"no event for the write",
        nlohmann::json::array({{{"call", "CreateEventW"}, {"nth", 9}}}),
        {},

@@ -198,7 +198,7 @@ const std::vector<uint8_t> kReply = {0x1A, 0x00, 0x80, 0x04, 0x04, 0x00,
 
 const ExchangeCase kExchangeCases[] = {
     {"pending, then completed", FakeDevice::Reply(kReply), nullptr, 8, 12, true, "", 0},
-    {"write cannot start", FakeDevice::Ends(MessageEnd::kWriteError), nullptr, -1, kNotRead, true,
+    {"write cannot start", FakeDevice::Ends(MessageEnd::kWriteError), nullptr, -1, kNotRead, false,
      "VESK Error: WriteFile  (31): A device attached to the system is not "
      "functioning.\r\n\n",
      0},
@@ -289,6 +289,29 @@ TEST_F(VeskWinTest, AReplyThatDoesNotFitIsReadWholeAndDropped) {
   EXPECT_EQ(transport.ReceiveMessage(buffer.data(), 12, kTimeout), 12);
   EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 12), kReply);
   EXPECT_EQ(buffer[12], 0xEE);
+  ExpectSettled(1);
+}
+
+TEST_F(VeskWinTest, AMessageAboveTheClientsLimitIsRefusedBeforeTheDriverSeesIt) {
+  device->exchanges = {FakeDevice::Reply(kReply)};
+  VESKWin transport(kXoltClientGuid, true);
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(transport.Init());
+  testing::internal::GetCapturedStdout();
+  std::vector<uint8_t> message(4097, 0);
+  std::copy(kRequest.begin(), kRequest.end(), message.begin());
+  api.ClearTrace();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(transport.SendMessage(message.data(), 4097, kTimeout), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "VESK Error: WriteFile  (87): The parameter is incorrect.\r\n\n");
+  EXPECT_EQ(api.Trace(), "FormatMessageW") << "no call but the verbose report's text";
+  EXPECT_TRUE(device->requests.empty());
+  EXPECT_TRUE(transport.IsInitialized());
+  // The connection is as it was: the limit itself goes out, and is answered.
+  ASSERT_EQ(transport.SendMessage(message.data(), 4096, kTimeout), 4096);
+  std::vector<uint8_t> buffer(4096);
+  EXPECT_EQ(transport.ReceiveMessage(buffer.data(), 4096, kTimeout), 12);
   ExpectSettled(1);
 }
 
