@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Gate nothing: the point is the cost of each command, whatever its firmware version.
-  vesk::detectedVersionMask = vesk::kAnyVersionMask;
+  vesk::detectedVersion.mask = vesk::kAnyVersionMask;
   for (const Sample& s : samples) {
     const std::string label = Label(*s.entry);
     benchmark::RegisterBenchmark(label.c_str(), BM_Command, &s);

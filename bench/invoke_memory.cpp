@@ -101,10 +101,10 @@ class PausingWin32 : public ForwardingWin32 {
  public:
   using ForwardingWin32::ForwardingWin32;
 
-#define VESK_PAUSED_CALL(Ret, Name, Params, Args, Failure) \
-  Ret Name Params override {                               \
-    Pause pause;                                           \
-    return inner().Name Args;                              \
+#define VESK_PAUSED_CALL(Ret, Name, Params, Args, Failure, Releases) \
+  Ret Name Params override {                                         \
+    Pause pause;                                                     \
+    return inner().Name Args;                                        \
   }
   VESK_WIN32_CALLS(VESK_PAUSED_CALL)
 #undef VESK_PAUSED_CALL

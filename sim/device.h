@@ -16,25 +16,50 @@ using Bytes = std::vector<uint8_t>;
 
 // How one message written to a connected client ends: its write, and what the read after it
 // gets. The device's answers, the reply rules' faults and a capture all say it this way.
-enum class Outcome {
-  kReply,         // written whole; the next read completes with the reply
-  kReadTimeout,   // written whole; the next read never completes
-  kReadEmpty,     // written whole; the next read completes with 0 bytes
-  kReadError,     // written whole; the next read cannot be started, and a non-empty reply
-                  // stays queued for the read after it, as the firmware's answer does in a
-                  // driver
-  kWriteTimeout,  // the write never completes
-  kWriteError,    // the write cannot be started
-  kWriteShort,    // one byte fewer is written: the firmware never saw a whole message
+//
+// X(name, the reply rules' fault name ("" for none), written whole)
+// clang-format off
+#define VESK_MESSAGE_ENDS(X)                                                                    \
+  /* The next read completes with the reply.                                               */ \
+  X(kReply, "", true)                                                                           \
+  /* The next read never completes.                                                        */ \
+  X(kReadTimeout, "timeout", true)                                                              \
+  /* The next read completes with 0 bytes.                                                 */ \
+  X(kReadEmpty, "empty_read", true)                                                             \
+  /* The next read cannot be started, and a non-empty reply stays queued for the read      */ \
+  /* after it, as the firmware's answer does in a driver.                                  */ \
+  X(kReadError, "read_error", true)                                                             \
+  /* The write never completes.                                                            */ \
+  X(kWriteTimeout, "write_timeout", false)                                                      \
+  /* The write cannot be started.                                                          */ \
+  X(kWriteError, "write_error", false)                                                          \
+  /* One byte fewer is written: the firmware never saw a whole message.                    */ \
+  X(kWriteShort, "short_write", false)
+// clang-format on
+
+enum class MessageEnd {
+#define VESK_MESSAGE_END_ENUM(Name, FaultName, WrittenWhole) Name,
+  VESK_MESSAGE_ENDS(VESK_MESSAGE_END_ENUM)
+#undef VESK_MESSAGE_END_ENUM
 };
 
-inline bool WrittenWhole(Outcome outcome) {
-  return outcome != Outcome::kWriteTimeout && outcome != Outcome::kWriteError &&
-         outcome != Outcome::kWriteShort;
+#define VESK_MESSAGE_END_COUNT(Name, FaultName, WrittenWhole) +1
+constexpr uint8_t kMessageEndCount = 0 VESK_MESSAGE_ENDS(VESK_MESSAGE_END_COUNT);
+#undef VESK_MESSAGE_END_COUNT
+
+inline bool WrittenWhole(MessageEnd end) {
+  switch (end) {
+#define VESK_MESSAGE_END_WHOLE(Name, FaultName, WrittenWhole) \
+  case MessageEnd::Name:                                      \
+    return WrittenWhole;
+    VESK_MESSAGE_ENDS(VESK_MESSAGE_END_WHOLE)
+#undef VESK_MESSAGE_END_WHOLE
+  }
+  return false;
 }
 
 struct Exchange {
-  Outcome outcome = Outcome::kReadTimeout;
+  MessageEnd outcome = MessageEnd::kReadTimeout;
   Bytes reply;
 };
 

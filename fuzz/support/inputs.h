@@ -11,13 +11,13 @@
 
 namespace vesk::fuzz {
 
-// An outcome of one exchange (sim::Outcome, modulo its count) and, for a reply, its bytes
+// An outcome of one exchange (sim::MessageEnd, modulo its count) and, for a reply, its bytes
 // after a 16-bit length; a reply without bytes is the firmware's own.
 struct ScriptedAnswer {
   uint8_t outcome = 0;
   Bytes reply;
 
-  static constexpr uint8_t kOutcomes = 7;
+  static constexpr uint8_t kOutcomes = sim::kMessageEndCount;
   static ScriptedAnswer Read(InputReader& in) {
     ScriptedAnswer a;
     a.outcome = in.U8();
@@ -26,7 +26,7 @@ struct ScriptedAnswer {
   }
   void Write(InputWriter& w) const { w.U8(outcome).Sized(reply); }
   sim::Exchange ToExchange() const {
-    return sim::Exchange{static_cast<sim::Outcome>(outcome % kOutcomes), reply};
+    return sim::Exchange{static_cast<sim::MessageEnd>(outcome % kOutcomes), reply};
   }
 };
 

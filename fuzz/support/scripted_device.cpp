@@ -63,14 +63,14 @@ sim::Exchange ScriptedDevice::Transfer(const uint8_t* guid, const uint8_t* reque
                                        uint32_t length) {
   const int client = ClientIndex(guid);
   if (client >= 0 && claimed_[client] && length > claim_[client]) {
-    return sim::Exchange{sim::Outcome::kWriteError, {}};
+    return sim::Exchange{sim::MessageEnd::kWriteError, {}};
   }
   if (script_.answers.empty() || (picker_ && !picker_(guid, request, length))) {
     return firmware_->Transfer(guid, request, length);
   }
   sim::Exchange answer = std::move(script_.answers.front());
   script_.answers.pop_front();
-  if (answer.outcome == sim::Outcome::kReply && answer.reply.empty()) {
+  if (answer.outcome == sim::MessageEnd::kReply && answer.reply.empty()) {
     return firmware_->Transfer(guid, request, length);
   }
   return answer;

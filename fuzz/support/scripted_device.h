@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "sim/device.h"
+#include "sim/fault_script/fault_script.h"
 #include "sim/profile/profile.h"
-#include "sim/win32_faults.h"
 
 namespace vesk::fuzz {
 

@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // No bytes make an empty read.
   const auto answer = [](const Bytes& reply) {
-    return sim::Exchange{reply.empty() ? sim::Outcome::kReadEmpty : sim::Outcome::kReply, reply};
+    return sim::Exchange{reply.empty() ? sim::MessageEnd::kReadEmpty : sim::MessageEnd::kReply,
+                         reply};
   };
   DeviceScript script;
   script.answers.push_back(answer(input.reply));

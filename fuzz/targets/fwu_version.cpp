@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   DeviceScript script;
   // Detection at Init, the command, the single-command export.
-  const sim::Outcome outcome = reply.empty() ? sim::Outcome::kReadEmpty : sim::Outcome::kReply;
+  const sim::MessageEnd outcome =
+      reply.empty() ? sim::MessageEnd::kReadEmpty : sim::MessageEnd::kReply;
   for (int i = 0; i < 3; ++i) script.answers.push_back(sim::Exchange{outcome, reply});
   auto device = std::make_shared<ScriptedDevice>(std::move(script));
   device->SetPicker([](const uint8_t* guid, const uint8_t*, uint32_t) {

@@ -7,8 +7,8 @@
 
 #include "protocol/catalogue.h"
 #include "protocol/client_guids.h"
-#include "sim/profile/faults.h"
 #include "sim/profile/profile.h"
+#include "sim/profile/reply_faults.h"
 #include "sim/text/dotted_decimal.h"
 #include "sim/text/guid_text.h"
 #include "sim/text/hex.h"
@@ -479,7 +479,7 @@ ReplyRule ReadRule(const Obj& o) {
     }
   }
   // A read error leaves the firmware's answer queued, so it may say what that answer is.
-  if (reply != nullptr && fault != nullptr && rule.outcome != Outcome::kReadError) {
+  if (reply != nullptr && fault != nullptr && rule.outcome != MessageEnd::kReadError) {
     Fail(o.path(), "a rule needs either \"reply\" or \"fault\" (both only with read_error)");
   }
   return rule;

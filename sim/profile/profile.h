@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "sim/device.h"
+#include "sim/fault_script/fault_script.h"
 #include "sim/firmware/model.h"
-#include "sim/win32_faults.h"
 
 namespace vesk::sim {
 
@@ -18,7 +18,7 @@ struct ReplyRule {
   uint32_t timesLeft = 0;  // uses left when limited
   // kReply: the read gets `reply`. Any other outcome is a fault; a read error may still say
   // what the answer queued behind it is.
-  Outcome outcome = Outcome::kReply;
+  MessageEnd outcome = MessageEnd::kReply;
   Bytes reply;
 };
 

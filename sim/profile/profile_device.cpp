@@ -4,7 +4,7 @@
 
 #include "protocol/wire.h"
 #include "sim/firmware/replies.h"
-#include "sim/profile/faults.h"
+#include "sim/profile/reply_faults.h"
 #include "sim/profile/request_log.h"
 
 namespace vesk::sim {
@@ -96,19 +96,19 @@ Exchange ProfileDevice::Serve(ClientSpec& client, const uint8_t* request, uint32
   const uint8_t* guid = client.guid.data();
   if (length > client.maxMessageLength) {
     // The driver refuses a message above the client's limit before it is sent.
-    LogClientEvent(guid, "fault", FaultName(Outcome::kWriteError));
-    return Exchange{Outcome::kWriteError, {}};
+    LogClientEvent(guid, "fault", FaultName(MessageEnd::kWriteError));
+    return Exchange{MessageEnd::kWriteError, {}};
   }
   for (ReplyRule& rule : client.replies) {
     if (!Matches(rule, request, length)) continue;
     if (rule.limited) --rule.timesLeft;
-    if (rule.outcome == Outcome::kReply) {
+    if (rule.outcome == MessageEnd::kReply) {
       LogClientEvent(guid, "reply_length", std::to_string(rule.reply.size()));
-      return Exchange{Outcome::kReply, rule.reply};
+      return Exchange{MessageEnd::kReply, rule.reply};
     }
     LogClientEvent(guid, "fault", FaultName(rule.outcome));
     Exchange e{rule.outcome, {}};
-    if (rule.outcome == Outcome::kReadError) {
+    if (rule.outcome == MessageEnd::kReadError) {
       // The firmware answers as usual; only the read that should fetch the answer fails,
       // and the answer waits in the driver for the next one.
       if (!rule.reply.empty()) {
@@ -130,7 +130,7 @@ Exchange ProfileDevice::Serve(ClientSpec& client, const uint8_t* request, uint32
     return Silence();
   }
   LogClientEvent(guid, "reply_length", std::to_string(answer.reply.size()));
-  return Exchange{Outcome::kReply, std::move(answer.reply)};
+  return Exchange{MessageEnd::kReply, std::move(answer.reply)};
 }
 
 }  // namespace vesk::sim

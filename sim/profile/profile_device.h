@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "sim/device.h"
+#include "sim/fault_script/fault_script.h"
 #include "sim/profile/profile.h"
-#include "sim/win32_faults.h"
 
 namespace vesk::sim {
 

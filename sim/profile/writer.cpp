@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "protocol/wire.h"
-#include "sim/profile/faults.h"
+#include "sim/profile/reply_faults.h"
 #include "sim/text/guid_text.h"
 #include "sim/text/hex.h"
 
@@ -36,7 +36,7 @@ json Rules(const std::vector<CapturedExchange>& exchanges) {
     // Bytes separated by blanks, as a person would type them into a profile.
     rule["request"] = FormatHex(x.request, " ");
     rule["exact"] = true;
-    if (x.answer.outcome == Outcome::kReply) {
+    if (x.answer.outcome == MessageEnd::kReply) {
       rule["reply"] = FormatHex(x.answer.reply, " ");
     } else {
       rule["fault"] = FaultName(x.answer.outcome);

@@ -49,13 +49,13 @@ BOOL SimWin32::CompleteAtCall(OVERLAPPED* record, DWORD error, DWORD bytes, DWOR
 DWORD SimWin32::Deliver(const sim::Exchange& answer, uint8_t* buffer, DWORD size, DWORD* bytes) {
   *bytes = 0;
   switch (answer.outcome) {
-    case sim::Outcome::kReply: {
+    case sim::MessageEnd::kReply: {
       const size_t count = std::min<size_t>(size, answer.reply.size());
       if (count != 0) std::memcpy(buffer, answer.reply.data(), count);
       *bytes = static_cast<DWORD>(count);
       return answer.reply.size() > size ? ERROR_MORE_DATA : ERROR_SUCCESS;
     }
-    case sim::Outcome::kReadEmpty:
+    case sim::MessageEnd::kReadEmpty:
       return ERROR_SUCCESS;
     default:
       return ERROR_GEN_FAILURE;
@@ -67,7 +67,7 @@ void SimWin32::FailRead(File& file) {
   if (front.reply.empty()) {
     file.answers.pop_front();
   } else {
-    front.outcome = sim::Outcome::kReply;
+    front.outcome = sim::MessageEnd::kReply;
   }
 }
 
@@ -78,7 +78,7 @@ void SimWin32::ServeWaitingReads(uintptr_t fileId, File& file) {
       ++i;
       continue;
     }
-    if (file.answers.front().outcome == sim::Outcome::kReadError) {
+    if (file.answers.front().outcome == sim::MessageEnd::kReadError) {
       OVERLAPPED* record = operation.record;
       operations_.erase(operations_.begin() + static_cast<std::ptrdiff_t>(i));
       FailRead(file);
@@ -87,7 +87,7 @@ void SimWin32::ServeWaitingReads(uintptr_t fileId, File& file) {
     }
     const sim::Exchange answer = std::move(file.answers.front());
     file.answers.pop_front();
-    if (answer.outcome == sim::Outcome::kReadTimeout) {
+    if (answer.outcome == sim::MessageEnd::kReadTimeout) {
       operation.awaitsOutcome = false;  // the device will never answer it
       ++i;
       continue;
@@ -155,11 +155,11 @@ BOOL SimWin32::ReadFile(HANDLE handle, void* buffer, DWORD size, DWORD* bytesRea
       operations_.push_back({Id(handle), overlapped, overlapped->hEvent, bytes, size, true});
       return Fail(ERROR_IO_PENDING);
     }
-    if (file->answers.front().outcome == sim::Outcome::kReadError) {
+    if (file->answers.front().outcome == sim::MessageEnd::kReadError) {
       FailRead(*file);
       return Fail(ERROR_GEN_FAILURE);
     }
-    if (file->answers.front().outcome == sim::Outcome::kReadTimeout) {
+    if (file->answers.front().outcome == sim::MessageEnd::kReadTimeout) {
       operations_.push_back({Id(handle), overlapped, overlapped->hEvent, nullptr, 0, false});
       file->answers.pop_front();
       return Fail(ERROR_IO_PENDING);
@@ -182,14 +182,14 @@ BOOL SimWin32::WriteFile(HANDLE handle, const void* buffer, DWORD size, DWORD* b
   try {
     sim::Exchange exchange =
         file->device->Transfer(file->client, static_cast<const uint8_t*>(buffer), size);
-    shortWrite = exchange.outcome == sim::Outcome::kWriteShort;
+    shortWrite = exchange.outcome == sim::MessageEnd::kWriteShort;
     switch (exchange.outcome) {
-      case sim::Outcome::kWriteError:
+      case sim::MessageEnd::kWriteError:
         return Fail(ERROR_GEN_FAILURE);
-      case sim::Outcome::kWriteTimeout:
+      case sim::MessageEnd::kWriteTimeout:
         operations_.push_back({Id(handle), overlapped, overlapped->hEvent, nullptr, 0, false});
         return Fail(ERROR_IO_PENDING);
-      case sim::Outcome::kWriteShort:
+      case sim::MessageEnd::kWriteShort:
         // The firmware never saw a whole message, so no answer is owed: a read now waits
         // in vain, and the next whole request is answered as usual.
         break;

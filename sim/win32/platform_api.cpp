@@ -1,7 +1,7 @@
 // Off Windows the process instance is the stand-in, serving the process device, with the
 // device's own fault script played in front of it.
+#include "sim/fault_script/scripted_win32.h"
 #include "sim/profile/process_device.h"
-#include "sim/win32/scripted_faults.h"
 #include "sim/win32/stand_in.h"
 
 namespace vesk::win32 {

@@ -17,9 +17,6 @@ extern uint32_t registryCount;
 extern VESK* hostInterfaceClient;
 extern VESK* firmwareUpdateClient;
 
-// The host-interface rows in catalogue order, each built on the client. Null and *count 0
-// when the array or any one command cannot be had: a module contributes all or nothing.
-VESKCommand** CreateHostInterfaceCommands(VESK* client, uint32_t* count);
 // Both modules' lists, host interface first; null when it would be empty.
 VESKCommand** MergeCommandLists(VESK* hostInterface, VESK* firmwareUpdate, uint32_t* count);
 // Index of the first entry with this code; registryCount when there is none.

@@ -1,6 +1,5 @@
 // Identity and version queries: the local system account, the code versions, the
 // host-interface version and the ORV state data.
-#include <cstring>
 #include <string_view>
 
 #include "commands/host_commands.h"
@@ -119,21 +118,12 @@ class GetOrvState : public ORVHICommand {
   uint32_t Execute(const uint8_t* parameter, uint32_t parameterSize) override {
     uint8_t identifier[kIdentifierSize] = {};
     identifier[kIdentifierSize - 1] = 0x01;
-    if (parameter != nullptr) {
-      if (parameterSize != kIdentifierSize) return kStatusBadArgument;
-      std::memcpy(identifier, parameter, kIdentifierSize);
-    }
-    return RunRequest(identifier);
+    return RunWithParameter(parameter, parameterSize, identifier, kIdentifierSize);
   }
 
   uint32_t CheckResponse(uint8_t* response, uint32_t capacity, uint32_t* received) override {
-    const uint32_t status = CheckResponseHeader(ResponseCode(), response, capacity, received);
-    if (status != kStatusSuccess) return status;
-    WireReader r(response, capacity);
-    if (r.U32(kStatusOffset) != 0) return kStatusSuccess;
-    const uint32_t count = r.U32(kCountOffset);
-    if (!r.ok() || *received > capacity || count > kMaxItems) return kStatusMalformed;
-    return capacity - *received == kMaxItems - count ? kStatusSuccess : kStatusMalformed;
+    return CheckVariableSize(response, capacity, received,
+                             TailRule{kCountOffset, 4, kMaxItems, 1, kStatusMalformed});
   }
 
   uint32_t FormatResponse() override {

@@ -51,11 +51,7 @@ class GetCertificateHashEntry : public TailQuery {
 
   uint32_t Execute(const uint8_t* parameter, uint32_t parameterSize) override {
     uint8_t handle[4] = {};
-    if (parameter != nullptr) {
-      if (parameterSize != sizeof(handle)) return kStatusBadArgument;
-      WireWriter(handle, sizeof(handle)).Bytes(0, parameter, sizeof(handle));
-    }
-    return RunRequest(handle);
+    return RunWithParameter(parameter, parameterSize, handle, sizeof(handle));
   }
 
   uint32_t FormatResponse() override {

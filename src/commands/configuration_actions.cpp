@@ -19,11 +19,7 @@ class Unprovision : public StatusOnlyCommand {
 
   uint32_t Execute(const uint8_t* parameter, uint32_t parameterSize) override {
     uint8_t value[4] = {};
-    if (parameter != nullptr) {
-      if (parameterSize != sizeof(value)) return kStatusBadArgument;
-      WireWriter(value, sizeof(value)).Bytes(0, parameter, sizeof(value));
-    }
-    return RunRequest(value);
+    return RunWithParameter(parameter, parameterSize, value, sizeof(value));
   }
 };
 

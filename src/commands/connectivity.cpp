@@ -139,10 +139,10 @@ class ConnectivityQuery : public ORVHICommand {
     // Kept from call to call, and all zero between calls: the record carries the
     // authorisation code.
     if (record_.size() != RecordSize() && !record_.Allocate(RecordSize())) return kStatusFailure;
-    RecordUnpacker unpacker(response, *received, record_.data(), RecordSize());
-    const bool whole = Walk(unpacker) && !unpacker.refused();
-    if (whole) WireWriter(response, RecordSize()).Bytes(0, record_.data(), RecordSize());
-    WipeBytes(record_.data(), RecordSize());
+    const bool whole = NormaliseReply(response, record_.data(), RecordSize(), [&](uint8_t* out) {
+      RecordUnpacker unpacker(response, *received, out, RecordSize());
+      return Walk(unpacker) && !unpacker.refused();
+    });
     if (!whole) return kStatusFailure;
     *received = RecordSize();
     return kStatusSuccess;

@@ -1,5 +1,7 @@
 #include "commands/host_commands.h"
 
+#include "framework/vesk_command.h"
+
 namespace vesk {
 
 namespace {
@@ -38,6 +40,25 @@ VESKCommand* CreateHostInterfaceCommand(Row row, VESK* transport) {
   } catch (...) {
   }
   return nullptr;
+}
+
+VESKCommand** CreateHostInterfaceCommands(VESK* client, uint32_t* count) {
+  *count = 0;
+  VESKCommand** list = new (std::nothrow) VESKCommand*[kHostInterfaceRows];
+  if (list == nullptr) return nullptr;
+  for (uint32_t i = 0; i < kHostInterfaceRows; ++i) {
+    VESKCommand* command = CreateHostInterfaceCommand(static_cast<Row>(i), client);
+    if (command == nullptr) {
+      // A module registers all its commands or none: a registry missing one row would
+      // look like a firmware that lacks it.
+      for (uint32_t j = 0; j < i; ++j) delete list[j];
+      delete[] list;
+      return nullptr;
+    }
+    list[i] = command;
+  }
+  *count = kHostInterfaceRows;
+  return list;
 }
 
 }  // namespace vesk

@@ -49,4 +49,9 @@ extern const CommandFamily kConfigurationActionCommands;
 // memory runs out.
 VESKCommand* CreateHostInterfaceCommand(Row row, VESK* transport);
 
+// The host-interface module's command list: its rows in catalogue order, each built on the
+// client. Null and *count 0 when the array or any one command cannot be had: a module
+// contributes all or nothing.
+VESKCommand** CreateHostInterfaceCommands(VESK* client, uint32_t* count);
+
 }  // namespace vesk

@@ -1,13 +1,16 @@
 #include "framework/orvhi_command.h"
 
+#include <cstring>
+
 #include "protocol/status.h"
 
 namespace vesk {
 
-ORVHICommand::ORVHICommand(VESK* t, Row row)
-    : VESKCommand(t, CatalogueRow(row).name, CatalogueRow(row).code, CatalogueRow(row).versionMask,
-                  CatalogueRow(row).platformMask, CatalogueRow(row).type),
-      entry_(CatalogueRow(row)) {}
+ORVHICommand::ORVHICommand(VESK* t, Row row) : ORVHICommand(t, CatalogueRow(row)) {}
+
+ORVHICommand::ORVHICommand(VESK* t, const CatalogueEntry& row)
+    : VESKCommand(t, row.name, row.code, row.versionMask, row.platformMask, row.type),
+      entry_(row) {}
 
 uint32_t ORVHICommand::GetResponseVersion(uint8_t* major, uint8_t* minor) {
   if (StoredResponse() == nullptr || rawResponseLength < 2) return kStatusNothing;
@@ -20,9 +23,9 @@ uint32_t ORVHICommand::CheckResponseHeader(uint32_t expectedCode, const uint8_t*
                                            uint32_t capacity, uint32_t* received) {
   WireReader r(response, capacity);
   const uint32_t kept = *received;
-  const uint16_t reserved = r.U16(2);
-  const uint32_t code = r.U32(4);
-  const uint32_t length = r.U32(8);
+  const uint16_t reserved = r.U16(kReservedOffset);
+  const uint32_t code = r.U32(kCodeOffset);
+  const uint32_t length = r.U32(kLengthOffset);
   if (!r.ok()) return kStatusMalformed;
   *received = length + kHeaderSize;
   if (kept != *received) return kStatusMalformed;
@@ -42,6 +45,15 @@ uint32_t ORVHICommand::RunRequest(const uint8_t* body) {
   uint8_t* response = ReplyBuffer(entry_.capacity);
   if (response == nullptr) return kStatusFailure;
   return Run(request, length, response, entry_.capacity);
+}
+
+uint32_t ORVHICommand::RunWithParameter(const uint8_t* parameter, uint32_t parameterSize,
+                                        uint8_t* body, uint32_t bodySize) {
+  if (parameter != nullptr) {
+    if (parameterSize != bodySize) return kStatusBadArgument;
+    std::memcpy(body, parameter, bodySize);
+  }
+  return RunRequest(body);
 }
 
 uint32_t ORVHICommand::CheckFixedSize(const uint8_t* response, uint32_t capacity,

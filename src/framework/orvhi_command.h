@@ -52,8 +52,17 @@ class ORVHICommand : public VESKCommand {
   uint32_t FormatStatus();
   // The stored response's fields, bounds-checked.
   StoredFields Stored() const { return StoredFields(StoredResponse(), rawResponseLength); }
+  // Execute for a command whose body is one optional parameter of bodySize bytes: a
+  // parameter of another size is 36, with nothing sent; none sends body as the command
+  // filled it. The plain Invoke export passes no parameter, and every query must run
+  // through it too (a report runs them all so), so each such command has a body it sends
+  // by default: handle 0, value 0, the state identifier ending in 1.
+  uint32_t RunWithParameter(const uint8_t* parameter, uint32_t parameterSize, uint8_t* body,
+                            uint32_t bodySize);
 
  private:
+  ORVHICommand(VESK* transport, const CatalogueEntry& entry);
+
   const CatalogueEntry& entry_;
 };
 

@@ -1,22 +1,11 @@
 #include "framework/secure_buffer.h"
 
-#include <cstddef>
-#include <cstring>
 #include <new>
 
 namespace vesk {
 namespace {
 uint32_t allocationsUntilFailure = 0;
 }  // namespace
-
-namespace {
-// Called through a volatile pointer, the optimiser cannot prove the wipe dead and drop it.
-void* (*volatile wipe)(void*, int, size_t) = std::memset;
-}  // namespace
-
-void WipeBytes(void* data, uint32_t size) {
-  if (data != nullptr && size != 0) wipe(data, 0, size);
-}
 
 SecureBuffer::SecureBuffer(SecureBuffer&& other) noexcept : data_(other.data_), size_(other.size_) {
   other.data_ = nullptr;

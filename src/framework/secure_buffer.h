@@ -3,11 +3,23 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+#include "transport/wipe.h"
 
 namespace vesk {
 
-// Overwrites memory in a way the optimiser may not drop.
-void WipeBytes(void* data, uint32_t size);
+// The one way a reply is rewritten into another form before it is stored: fill writes the
+// new form into scratch (size bytes) and says whether it could; only then does scratch
+// replace the first size bytes of response. The scratch is wiped either way: the reply may
+// carry secrets.
+template <typename Fill>
+bool NormaliseReply(uint8_t* response, uint8_t* scratch, uint32_t size, Fill fill) {
+  const bool whole = fill(scratch);
+  if (whole) std::memcpy(response, scratch, size);
+  WipeBytes(scratch, size);
+  return whole;
+}
 
 class SecureBuffer {
  public:

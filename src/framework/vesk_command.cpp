@@ -12,7 +12,7 @@
 
 namespace vesk {
 
-uint32_t detectedVersionMask = kAnyVersionMask;
+DetectedVersion detectedVersion;
 const uint32_t hostPlatformMask = 0xFFFFFFFFu;
 
 namespace {
@@ -76,36 +76,25 @@ uint32_t VESKCommand::Transact(const uint8_t* request, uint32_t requestLength, u
                                uint32_t capacity, uint32_t* received) {
   if (!HasTransport()) return kStatusNothing;
   const uint32_t size = transport->GetBufferSize();
+  // The transport decides what a failure does to the connection (transport.h); here it only
+  // fails the exchange.
   const int32_t sent = transport->SendMessage(request, requestLength, kExchangeTimeout);
-  if (sent < 0 || static_cast<uint32_t>(sent) != requestLength) {
-    // Part of the request, or all of it, may have reached the firmware, whose reply would
-    // then wait for the next read on this connection.
-    CloseAfterFailedExchange();
-    return kStatusExchangeFailed;
-  }
+  if (sent < 0 || static_cast<uint32_t>(sent) != requestLength) return kStatusExchangeFailed;
   // Read whole whatever its length, so that the connection stays in step; only a reply that
   // fits reaches the response buffer.
-  const int32_t result = transport->ReceiveMessageWithin(response, capacity, kExchangeTimeout);
+  const int32_t result = transport->ReceiveMessage(response, capacity, kExchangeTimeout);
   const uint32_t count = static_cast<uint32_t>(result);
   if (received != nullptr) *received = count;
   // Unsigned, so -1 fails too; a count beyond the client's maximum is a transport fault.
-  if (result <= 0 || count > size) {
-    // The reply went unread, or was read in part: it must not answer a later request.
-    CloseAfterFailedExchange();
-    return kStatusExchangeFailed;
-  }
+  if (result <= 0 || count > size) return kStatusExchangeFailed;
   if (count > capacity) return kStatusExchangeFailed;  // read whole: the connection is in step
   std::memset(response + count, 0, capacity - count);
   return kStatusSuccess;
 }
 
-void VESKCommand::CloseAfterFailedExchange() {
-  if (transport->IsInitialized()) transport->Deinit();
-}
-
 uint32_t VESKCommand::CheckSupported() {
   if (!HasTransport()) return kStatusNotConnected;
-  if ((versionMask & detectedVersionMask) == 0 || (platformMask & hostPlatformMask) == 0) {
+  if ((versionMask & detectedVersion.mask) == 0 || (platformMask & hostPlatformMask) == 0) {
     return kStatusNotSupported;
   }
   return kStatusSuccess;

@@ -7,14 +7,20 @@
 
 #include "framework/field_string.h"
 #include "framework/secure_buffer.h"
+#include "protocol/version_mask.h"
 
 namespace vesk {
 
 class VESK;
 
-// The bit of the detected firmware version, or kAnyVersionMask while none is known. Written
-// only by version detection.
-extern uint32_t detectedVersionMask;
+// The firmware version detection found, one fact: the one-bit mask every command's version
+// mask is tested against, and the "major.minor.hotfix" text it was read from. kAnyVersionMask
+// and "" while none is known. Written only by version detection (startup).
+struct DetectedVersion {
+  uint32_t mask = kAnyVersionMask;
+  std::string text;
+};
+extern DetectedVersion detectedVersion;
 // What each command's platform mask is tested against; never changes.
 extern const uint32_t hostPlatformMask;
 
@@ -43,9 +49,8 @@ class VESKCommand {
   virtual uint32_t GetCommandType();
   virtual uint32_t GetCommandCode();
   // One exchange: 0, 2 without transport, 2068 when the write is incomplete, the read fails
-  // or the reply exceeds capacity (the response buffer is then not written). A failed
-  // exchange whose reply may still be queued closes the transport, so that status 0 always
-  // carries the reply to the request just sent.
+  // or the reply exceeds capacity (the response buffer is then not written). Whether a
+  // failure closes the connection is the transport's to say (transport.h).
   virtual uint32_t Transact(const uint8_t* request, uint32_t requestLength, uint8_t* response,
                             uint32_t capacity, uint32_t* received);
   // 16 without transport, 2066 when the masks exclude this firmware or platform, else 0.
@@ -72,7 +77,6 @@ class VESKCommand {
   uint32_t GetPlatformMask() const { return platformMask; }
 
  protected:
-  void CloseAfterFailedExchange();
   // The stored response (valid for rawResponseLength bytes), or null.
   const uint8_t* StoredResponse() const {
     return rawResponse.empty() ? nullptr : rawResponse.data();

@@ -26,6 +26,9 @@ class FwuGetVersion : public FWUCommand {
   uint32_t Execute(const uint8_t* parameter, uint32_t parameterSize) override;
   uint32_t CheckResponse(uint8_t* response, uint32_t capacity, uint32_t* received) override;
   uint32_t FormatResponse() override;
+
+ private:
+  FwuGetVersion(VESK* transport, const CatalogueEntry& row);
 };
 
 // The firmware-update module's command list: one FwuGetVersion on the client. Null (and

@@ -42,10 +42,10 @@ FWUCommand::FWUCommand(VESK* t, const char* commandName, uint32_t code, uint32_t
                        uint32_t platform, uint32_t type)
     : VESKCommand(t, commandName, (code & 0x1FFFFFFFu) | 0x10000000u, version, platform, type) {}
 
-FwuGetVersion::FwuGetVersion(VESK* t)
-    : FWUCommand(
-          t, CatalogueRow(Row::FwuGetVersion).name, 0, CatalogueRow(Row::FwuGetVersion).versionMask,
-          CatalogueRow(Row::FwuGetVersion).platformMask, CatalogueRow(Row::FwuGetVersion).type) {}
+FwuGetVersion::FwuGetVersion(VESK* t) : FwuGetVersion(t, CatalogueRow(Row::FwuGetVersion)) {}
+
+FwuGetVersion::FwuGetVersion(VESK* t, const CatalogueEntry& row)
+    : FWUCommand(t, row.name, 0, row.versionMask, row.platformMask, row.type) {}
 
 uint32_t FwuGetVersion::Execute(const uint8_t*, uint32_t) {
   const CatalogueEntry& row = CatalogueRow(Row::FwuGetVersion);
@@ -56,18 +56,18 @@ uint32_t FwuGetVersion::Execute(const uint8_t*, uint32_t) {
   return Run(request, row.requestLength, response, row.capacity);
 }
 
+// Every layout becomes the 52-byte record before it is stored, so that the stored response
+// (what GetResponseBuffer hands out), the formatter and version detection each know one
+// layout, whichever generation of firmware answered.
 uint32_t FwuGetVersion::CheckResponse(uint8_t* response, uint32_t capacity, uint32_t* received) {
   if (*received > capacity || capacity < kRecordSize) return kStatusFailure;
   WireReader r(response, *received);
-  uint8_t record[kRecordSize] = {};
-  std::memcpy(record, response, 4);
   bool leadingIsOne = false;
   const FieldMove* moves = nullptr;
   uint32_t moveCount = 0;
   switch (*received) {
     case 52:
       leadingIsOne = r.U32(0) == 1;
-      std::memcpy(record, response, kRecordSize);
       break;
     case 48:
       leadingIsOne = r.U32(0) == 1;
@@ -83,13 +83,18 @@ uint32_t FwuGetVersion::CheckResponse(uint8_t* response, uint32_t capacity, uint
       return kStatusFailure;
   }
   if (!leadingIsOne) return kStatusFailure;
-  for (uint32_t i = 0; i < moveCount; ++i) {
-    const uint8_t* field = r.Span(moves[i].from, moves[i].width);
-    if (field == nullptr) return kStatusFailure;
-    std::memcpy(record + moves[i].to, field, moves[i].width);
-  }
-  std::memcpy(response, record, kRecordSize);
-  WipeBytes(record, kRecordSize);
+  uint8_t record[kRecordSize] = {};
+  const bool whole = NormaliseReply(response, record, kRecordSize, [&](uint8_t* out) {
+    // A record reply is kept whole; a shorter layout keeps its first four bytes.
+    std::memcpy(out, response, moves == nullptr ? kRecordSize : 4);
+    for (uint32_t i = 0; i < moveCount; ++i) {
+      const uint8_t* field = r.Span(moves[i].from, moves[i].width);
+      if (field == nullptr) return false;
+      std::memcpy(out + moves[i].to, field, moves[i].width);
+    }
+    return true;
+  });
+  if (!whole) return kStatusFailure;
   *received = kRecordSize;
   return kStatusSuccess;
 }

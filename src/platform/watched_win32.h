@@ -28,7 +28,7 @@ class WatchedWin32 : public ForwardingWin32 {
  public:
   WatchedWin32(Win32Api& inner, Watcher& watcher) : ForwardingWin32(inner), watcher_(watcher) {}
 
-#define VESK_WATCHED_CALL(Ret, Name, Params, Args, Failure)                              \
+#define VESK_WATCHED_CALL(Ret, Name, Params, Args, Failure, Releases)                    \
   Ret Name Params override {                                                             \
     constexpr Call kCall = Call::k##Name;                                                \
     if constexpr (Watched(Watcher::kWatchedBefore, kCall)) Before<kCall>{watcher_} Args; \

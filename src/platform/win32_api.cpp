@@ -8,7 +8,7 @@ namespace {
 Win32Api* gOverride = nullptr;
 
 const char* const kCallNames[] = {
-#define VESK_CALL_NAME(Ret, Name, Params, Args, Failure) #Name,
+#define VESK_CALL_NAME(Ret, Name, Params, Args, Failure, Releases) #Name,
     VESK_WIN32_CALLS(VESK_CALL_NAME)
 #undef VESK_CALL_NAME
 };
@@ -30,11 +30,6 @@ bool CallFromName(const char* name, Call* call) {
     }
   }
   return false;
-}
-
-bool IsReleaseCall(Call call) {
-  return call == Call::kCloseHandle || call == Call::kLocalFree ||
-         call == Call::kSetupDiDestroyDeviceInfoList;
 }
 
 Win32Api* ApiOverride() {

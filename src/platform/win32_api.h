@@ -14,7 +14,7 @@ class Win32Api {
  public:
   virtual ~Win32Api() = default;
 
-#define VESK_DECLARE_CALL(Ret, Name, Params, Args, Failure) virtual Ret Name Params = 0;
+#define VESK_DECLARE_CALL(Ret, Name, Params, Args, Failure, Releases) virtual Ret Name Params = 0;
   VESK_WIN32_CALLS(VESK_DECLARE_CALL)
 #undef VESK_DECLARE_CALL
 };
@@ -28,9 +28,9 @@ class ForwardingWin32 : public Win32Api {
   ForwardingWin32(const ForwardingWin32&) = delete;
   ForwardingWin32& operator=(const ForwardingWin32&) = delete;
 
-#define VESK_FORWARD_CALL(Ret, Name, Params, Args, Failure) \
-  Ret Name Params override {                                \
-    return inner_.Name Args;                                \
+#define VESK_FORWARD_CALL(Ret, Name, Params, Args, Failure, Releases) \
+  Ret Name Params override {                                          \
+    return inner_.Name Args;                                          \
   }
   VESK_WIN32_CALLS(VESK_FORWARD_CALL)
 #undef VESK_FORWARD_CALL
@@ -61,6 +61,11 @@ inline Win32Api& Api() {
   Win32Api* const override = ApiOverride();
   return override != nullptr ? *override : PlatformApi();
 }
+
+// The system's description of an error code, as the platform words it (usually ending in a
+// line break), through Api(); empty when it has none. The text lives in one buffer shared by
+// every caller, until the next call.
+const char* SystemErrorText(int32_t code);
 
 // Serves another instance while the object lives, then restores the previous one.
 class ScopedApiOverride {

@@ -2,12 +2,12 @@
 
 #include "framework/vesk_command.h"
 #include "startup/version_detection.h"
-#include "transport/platform_transport.h"
+#include "transport/vesk_win.h"
 
 namespace vesk {
 
 VESK* CreateClient(const ClientGuid& guid, bool verbose) {
-  if (detectedVersionMask == kAnyVersionMask) DetectFirmwareVersion();
+  if (detectedVersion.mask == kAnyVersionMask) DetectFirmwareVersion();
   VESK* transport = NewPlatformTransport(guid, verbose);
   if (transport == nullptr) return nullptr;
   if (transport->Init()) return transport;

@@ -6,12 +6,10 @@
 #include "framework/vesk_command.h"
 #include "fwu/fwu_commands.h"
 #include "protocol/status.h"
-#include "transport/platform_transport.h"
 #include "transport/transport.h"
+#include "transport/vesk_win.h"
 
 namespace vesk {
-
-std::string detectedVersionText;
 
 namespace {
 
@@ -77,12 +75,12 @@ bool Probe(const ClientGuid& guid, uint32_t (*read)(VESK*, uint32_t*, std::strin
   if (!transport) return false;
   bool failed = true;
   if (transport->Init()) {
-    detectedVersionMask = kAnyVersionMask;
-    failed = read(transport.get(), &detectedVersionMask, &detectedVersionText) != kStatusSuccess;
+    detectedVersion.mask = kAnyVersionMask;
+    failed = read(transport.get(), &detectedVersion.mask, &detectedVersion.text) != kStatusSuccess;
   } else {
     transport->Deinit();
   }
-  return !failed && detectedVersionMask != 0;
+  return !failed && detectedVersion.mask != 0;
 }
 
 }  // namespace
@@ -94,15 +92,19 @@ void DetectFirmwareVersion() {
   } catch (...) {
     // Out of memory while parsing: treated as no version found.
   }
-  detectedVersionMask = kAnyVersionMask;
-  detectedVersionText.clear();
+  detectedVersion.mask = kAnyVersionMask;
+  detectedVersion.text.clear();
 }
 
 void ForgetDetectedVersion() {
-  detectedVersionMask = kAnyVersionMask;
-  std::string().swap(detectedVersionText);
+  detectedVersion.mask = kAnyVersionMask;
+  std::string().swap(detectedVersion.text);
 }
 
+// Both probes read the version from the command's rendered text rather than from its reply:
+// the command has already chosen among the reply layouts (the firmware-update record in each
+// of its sizes, ORV or ORVApps), so detection sees the very version the command shows, and a
+// layout the command learns needs nothing here.
 uint32_t ReadVersionFromFwuVersion(VESK* transport, uint32_t* mask, std::string* text) {
   FwuGetVersion command(transport);
   const uint32_t status = command.Execute(nullptr, 0);
@@ -145,10 +147,10 @@ uint32_t ReadVersionFromCodeVersions(VESK* transport, uint32_t* mask, std::strin
 }
 
 uint32_t GetFirmwareVersionMask() {
-  return detectedVersionMask;
+  return detectedVersion.mask;
 }
 std::string GetFirmwareVersionString() {
-  return detectedVersionText;
+  return detectedVersion.text;
 }
 
 }  // namespace vesk

@@ -10,11 +10,8 @@ namespace vesk {
 
 class VESK;
 
-// The detected version as "major.minor.hotfix"; empty while none is known.
-extern std::string detectedVersionText;
-
 // Asks the firmware-update client, then the host-interface client, for the version and sets
-// detectedVersionMask and detectedVersionText; leaves kAnyVersionMask and "" when neither
+// detectedVersion (framework/vesk_command.h); leaves kAnyVersionMask and "" when neither
 // answers.
 void DetectFirmwareVersion();
 // Back to no version known, as in a fresh process; the next client detects again.

@@ -1,7 +1,8 @@
 #include "transport/overlapped_operation.h"
 
-#include <cstring>
 #include <new>
+
+#include "transport/wipe.h"
 
 namespace vesk {
 
@@ -12,9 +13,6 @@ namespace {
 // Blocks of operations that never reported their end: reachable, never freed.
 OperationBlock* gParked = nullptr;
 uint32_t gParkedCount = 0;
-
-// Replies carry credentials; through a volatile pointer the wipe cannot be optimised away.
-void* (*volatile wipe)(void*, int, size_t) = std::memset;
 
 }  // namespace
 
@@ -32,7 +30,7 @@ OverlappedOperation::~OverlappedOperation() {
   }
   if (block_->event != nullptr) api_.CloseHandle(block_->event);
   block_->event = nullptr;
-  if (block_->capacity != 0) wipe(block_->data.get(), 0, block_->capacity);
+  WipeBytes(block_->data.get(), block_->capacity);
   *spare_ = std::move(block_);
 }
 
@@ -62,33 +60,33 @@ bool OverlappedOperation::Prepare(uint32_t size, DWORD* error) {
   return true;
 }
 
-OverlappedOperation::Outcome OverlappedOperation::Finish(BOOL startResult, DWORD waitMilliseconds) {
-  Outcome outcome;
+OverlappedOperation::Ending OverlappedOperation::Finish(BOOL startResult, DWORD waitMilliseconds) {
+  Ending ending;
   if (!startResult) {
     const DWORD error = api_.GetLastError();
     if (error != ERROR_IO_PENDING) {
       // Never started: the record may read as pending, but nothing will complete it.
-      outcome.error = error;
-      return outcome;
+      ending.error = error;
+      return ending;
     }
   }
   started_ = true;
   if (api_.WaitForSingleObject(block_->event, waitMilliseconds) == WAIT_TIMEOUT) {
-    outcome.end = End::kTimedOut;
+    ending.end = End::kTimedOut;
   } else {
     // Signalled, or the wait itself failed: the record says how the operation stands.
     DWORD count = 0;
     if (api_.GetOverlappedResult(*device_, &block_->record, &count, FALSE)) {
-      outcome.end = End::kCompleted;
-      outcome.count = count;
-      return outcome;
+      ending.end = End::kCompleted;
+      ending.count = count;
+      return ending;
     }
-    outcome.end = End::kFailed;
-    outcome.error = api_.GetLastError();
-    if (outcome.error != ERROR_IO_INCOMPLETE) return outcome;
+    ending.end = End::kFailed;
+    ending.error = api_.GetLastError();
+    if (ending.error != ERROR_IO_INCOMPLETE) return ending;
   }
   parked_ = !Settle();
-  return outcome;
+  return ending;
 }
 
 bool OverlappedOperation::Settle() {

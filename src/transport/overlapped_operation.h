@@ -33,7 +33,7 @@ class OverlappedOperation {
     kTimedOut,    // still running at the deadline
     kNotStarted,  // the call did not start; error says why
   };
-  struct Outcome {
+  struct Ending {
     End end = End::kNotStarted;
     win32::DWORD count = 0;
     win32::DWORD error = 0;
@@ -57,7 +57,7 @@ class OverlappedOperation {
   win32::OVERLAPPED* record() { return &block_->record; }
 
   // Judges the start call's result and waits up to waitMilliseconds for the end.
-  Outcome Finish(win32::BOOL started, win32::DWORD waitMilliseconds);
+  Ending Finish(win32::BOOL started, win32::DWORD waitMilliseconds);
 
   // Blocks whose operation never reported its end, kept alive on purpose.
   static uint32_t ParkedCount();

@@ -1,12 +1,8 @@
 #include "transport/transport.h"
 
-#include <cstddef>
 #include <cstdio>
-#include <cstring>
-#include <memory>
-#include <new>
 
-#include "transport/platform_transport.h"
+#include "platform/win32_api.h"
 
 namespace vesk {
 
@@ -14,19 +10,33 @@ VESK::VESK(const ClientGuid& guid, bool isVerbose) : clientGuid(guid), verbose(i
 
 VESK::~VESK() = default;
 
-namespace {
-// Replies carry credentials; through a volatile pointer the wipe cannot be optimised away.
-void* (*volatile wipe)(void*, int, size_t) = std::memset;
-}  // namespace
+bool VESK::Init() {
+  if (connected_) Deinit();
+  uint32_t maxLength = 0;
+  if (!Connect(&maxLength)) return false;
+  connected_ = true;
+  maxMessageLength_ = maxLength;
+  return true;
+}
 
-int32_t VESK::ReceiveMessageWithin(uint8_t* buffer, uint32_t capacity, uint32_t timeout) {
-  const uint32_t size = GetBufferSize();
-  std::unique_ptr<uint8_t[]> whole(new (std::nothrow) uint8_t[size == 0 ? 1 : size]());
-  if (!whole) return -1;
-  const int32_t result = ReceiveMessage(whole.get(), size, timeout);
-  const uint32_t count = static_cast<uint32_t>(result);
-  if (result > 0 && count <= size && count <= capacity) std::memcpy(buffer, whole.get(), count);
-  wipe(whole.get(), 0, size);
+void VESK::Deinit() {
+  Disconnect();
+  connected_ = false;
+  maxMessageLength_ = 0;
+}
+
+int32_t VESK::ReceiveMessage(uint8_t* buffer, uint32_t capacity, uint32_t timeout) {
+  if (!connected_) return -1;
+  const int32_t result = Read(buffer, capacity, timeout);
+  if (result <= 0 || static_cast<uint32_t>(result) > maxMessageLength_) Deinit();
+  return result;
+}
+
+int32_t VESK::SendMessage(const uint8_t* buffer, uint32_t length, uint32_t timeout) {
+  if (!connected_) return -1;
+  bool refused = false;
+  const int32_t result = Write(buffer, length, timeout, &refused);
+  if ((result < 0 || static_cast<uint32_t>(result) != length) && !refused) Deinit();
   return result;
 }
 
@@ -34,7 +44,7 @@ void VESK::ReportError(const char* message, int32_t code) {
   if (!verbose) return;
   if (code != 0) {
     std::printf("VESK Error: %s (%d): %s\n", message, static_cast<int>(code),
-                SystemErrorText(code));
+                win32::SystemErrorText(code));
   } else {
     std::printf("VESK Error: %s\n", message);
   }

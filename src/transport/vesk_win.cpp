@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "platform/win32_api.h"
 #include "protocol/wire.h"
@@ -39,19 +40,19 @@ struct VESKWin::OperationStyle {
   const char* timeOutReport;  // null: a time-out is not reported
   DWORD timeOutError;
   int32_t timeOutResult;
-  // A message operation that fails in a way that may leave the connection out of step
-  // closes the transport; a control request never does.
-  bool closesOnFailure;
   // A write prepares room for the reply too, so that a request never goes out without it.
   bool roomForReply;
 };
 
-// A read that times out means the firmware had nothing to say: silent, and it closes.
-const VESKWin::OperationStyle VESKWin::kRead = {"ReadFile", nullptr, 0, 0, true, false};
-const VESKWin::OperationStyle VESKWin::kWrite = {"WriteFile ", "WriteFile timed out", 0, 0, true,
-                                                 true};
-const VESKWin::OperationStyle VESKWin::kControl = {
-    "I/O control command", "I/O control command", ERROR_TIMEOUT, -1, false, false};
+// A read that times out means the firmware had nothing to say: silent.
+const VESKWin::OperationStyle VESKWin::kRead = {"ReadFile", nullptr, 0, 0, false};
+const VESKWin::OperationStyle VESKWin::kWrite = {"WriteFile ", "WriteFile timed out", 0, 0, true};
+const VESKWin::OperationStyle VESKWin::kControl = {"I/O control command", "I/O control command",
+                                                   ERROR_TIMEOUT, -1, false};
+
+VESK* NewPlatformTransport(const ClientGuid& guid, bool verbose) {
+  return new (std::nothrow) VESKWin(guid, verbose);
+}
 
 VESKWin::VESKWin(const ClientGuid& guid, bool isVerbose)
     : VESK(guid, isVerbose), deviceHandle(INVALID_HANDLE_VALUE) {}
@@ -60,20 +61,14 @@ VESKWin::~VESKWin() {
   if (deviceHandle != INVALID_HANDLE_VALUE) Api().CloseHandle(deviceHandle);
 }
 
-bool VESKWin::IsInitialized() {
-  return deviceHandle != INVALID_HANDLE_VALUE;
-}
-
-bool VESKWin::Init() {
-  if (initialized) Deinit();
+bool VESKWin::Connect(uint32_t* maxLength) {
   if (!OpenDevice()) return false;
-  initialized = true;
 
   uint8_t version[kControlReplyLength] = {};
   if (IoControl(kIoctlDriverVersion, nullptr, 0, version, kControlReplyLength) !=
       static_cast<int32_t>(kControlReplyLength)) {
     ReportError("Failed to get VESK driver version.", 0);
-    Deinit();
+    Disconnect();
     return false;
   }
   if (verbose) {
@@ -90,10 +85,10 @@ bool VESKWin::Init() {
     ReportError("Failed to connect to VESK XOLT client.", 0);
     // Closed, so that the next command connects afresh instead of finding a transport that
     // reports itself open with no room for any reply.
-    Deinit();
+    Disconnect();
     return false;
   }
-  maxMessageLength = LoadU32(connect);
+  *maxLength = LoadU32(connect);
   return true;
 }
 
@@ -169,46 +164,48 @@ SP_DEVICE_INTERFACE_DETAIL_DATA_W* VESKWin::FetchDetail(HDEVINFO set,
   return record;
 }
 
-void VESKWin::Deinit() {
+void VESKWin::Disconnect() {
   if (deviceHandle != INVALID_HANDLE_VALUE) {
     Api().CloseHandle(deviceHandle);
     deviceHandle = INVALID_HANDLE_VALUE;
   }
-  maxMessageLength = 0;
-  initialized = false;
 }
 
-int32_t VESKWin::ReceiveMessage(uint8_t* buffer, uint32_t length, uint32_t timeout) {
-  if (!IsInitialized()) return -1;
+int32_t VESKWin::Read(uint8_t* buffer, uint32_t capacity, uint32_t timeout) {
+  // Only a control request the driver would not end closes the device under a connection;
+  // reported as a failure, so that the connection closes and the next command reconnects.
+  if (deviceHandle == INVALID_HANDLE_VALUE) return -1;
   // The read fills the operation's own buffer: if it cannot be settled, the caller's buffer
   // is free to go all the same.
-  return Perform(kRead, length, nullptr, buffer, length, ReadWaitMilliseconds(timeout),
-                 [&](uint8_t* data, OVERLAPPED* record) {
-                   return Api().ReadFile(deviceHandle, data, length, nullptr, record);
-                 });
-}
-
-int32_t VESKWin::ReceiveMessageWithin(uint8_t* buffer, uint32_t capacity, uint32_t timeout) {
-  if (!IsInitialized()) return -1;
-  const uint32_t length = maxMessageLength;
+  const uint32_t length = GetBufferSize();
   return Perform(kRead, length, nullptr, buffer, capacity, ReadWaitMilliseconds(timeout),
                  [&](uint8_t* data, OVERLAPPED* record) {
                    return Api().ReadFile(deviceHandle, data, length, nullptr, record);
                  });
 }
 
-int32_t VESKWin::SendMessage(const uint8_t* buffer, uint32_t length, uint32_t timeout) {
-  if (!IsInitialized()) return -1;
+int32_t VESKWin::Write(const uint8_t* buffer, uint32_t length, uint32_t timeout, bool* refused) {
+  if (deviceHandle == INVALID_HANDLE_VALUE) return -1;  // as for Read, not refused
+  // No driver carries a message above the client's limit. Refused here, before the driver
+  // sees it, it has certainly reached nothing; a write the driver fails, even at once, may
+  // have reached the firmware.
+  if (length > GetBufferSize()) {
+    ReportError(kWrite.name, Code(ERROR_INVALID_PARAMETER));
+    *refused = true;
+    return -1;
+  }
   // A copy the operation owns: the system reads it until the write ends.
-  return Perform(kWrite, length, buffer, nullptr, 0, timeout,
-                 [&](uint8_t* data, OVERLAPPED* record) {
-                   return Api().WriteFile(deviceHandle, data, length, nullptr, record);
-                 });
+  return Perform(
+      kWrite, length, buffer, nullptr, 0, timeout,
+      [&](uint8_t* data, OVERLAPPED* record) {
+        return Api().WriteFile(deviceHandle, data, length, nullptr, record);
+      },
+      refused);
 }
 
 int32_t VESKWin::IoControl(uint32_t controlCode, const void* input, uint32_t inputLength,
                            void* output, uint32_t outputLength) {
-  if (!initialized || !IsInitialized()) return -1;
+  if (deviceHandle == INVALID_HANDLE_VALUE) return -1;
   // Buffered requests: the system copies the input at the call and writes the output when
   // the request ends, into the operation's own buffer.
   return Perform(kControl, outputLength, nullptr, output, outputLength, kControlWaitMilliseconds,
@@ -220,29 +217,30 @@ int32_t VESKWin::IoControl(uint32_t controlCode, const void* input, uint32_t inp
 
 template <typename Start>
 int32_t VESKWin::Perform(const OperationStyle& style, uint32_t size, const void* input,
-                         void* output, uint32_t outputCapacity, DWORD waitMilliseconds,
-                         Start start) {
+                         void* output, uint32_t outputCapacity, DWORD waitMilliseconds, Start start,
+                         bool* unprepared) {
   int32_t result = -1;
   {
     OverlappedOperation operation(Api(), &deviceHandle, &spare_);
     DWORD error = ERROR_SUCCESS;
-    const uint32_t room = style.roomForReply ? std::max(size, maxMessageLength) : size;
+    const uint32_t room = style.roomForReply ? std::max(size, GetBufferSize()) : size;
     if (!operation.Prepare(room, &error)) {
       ReportError(style.name, Code(error));
+      if (unprepared != nullptr) *unprepared = true;
       return -1;
     }
     if (input != nullptr && size != 0) std::memcpy(operation.data(), input, size);
-    const OverlappedOperation::Outcome outcome =
+    const OverlappedOperation::Ending ending =
         operation.Finish(start(operation.data(), operation.record()), waitMilliseconds);
-    switch (outcome.end) {
+    switch (ending.end) {
       case OverlappedOperation::End::kCompleted:
-        if (outcome.count > size) {
+        if (ending.count > size) {
           ReportError(style.name, Code(ERROR_INVALID_DATA));
         } else {
-          if (output != nullptr && outcome.count != 0 && outcome.count <= outputCapacity) {
-            std::memcpy(output, operation.data(), outcome.count);
+          if (output != nullptr && ending.count != 0 && ending.count <= outputCapacity) {
+            std::memcpy(output, operation.data(), ending.count);
           }
-          result = static_cast<int32_t>(outcome.count);
+          result = static_cast<int32_t>(ending.count);
         }
         break;
       case OverlappedOperation::End::kTimedOut:
@@ -253,11 +251,10 @@ int32_t VESKWin::Perform(const OperationStyle& style, uint32_t size, const void*
         break;
       case OverlappedOperation::End::kFailed:
       case OverlappedOperation::End::kNotStarted:
-        ReportError(style.name, Code(outcome.error));
+        ReportError(style.name, Code(ending.error));
         break;
     }
-  }  // the event closes before the device may
-  if (style.closesOnFailure && (result == 0 || !IsInitialized())) Deinit();
+  }  // the event closes before the device may, when the base closes the connection
   return result;
 }
 

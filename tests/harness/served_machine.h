@@ -11,8 +11,8 @@
 
 #include "platform/win32_api.h"
 #include "sim/device.h"
+#include "sim/fault_script/scripted_win32.h"
 #include "sim/profile/process_device.h"
-#include "sim/win32/scripted_faults.h"
 #include "sim/win32/stand_in.h"
 
 namespace vesk::test {

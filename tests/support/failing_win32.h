@@ -1,7 +1,7 @@
 // A Win32 seam for tests that fails the N-th call of a chosen function, once or from then
 // on, and otherwise forwards to another instance (normally the stand-in). It also keeps a
 // trace of the calls, so that a test can check their order. Both come from the call list:
-// the fault script's decorator (sim/win32/scripted_faults.h) fails the calls, and a watcher
+// the fault script's decorator (sim/fault_script/scripted_win32.h) fails the calls, and a watcher
 // (platform/watched_win32.h) in front of it writes the trace.
 #pragma once
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/watched_win32.h"
-#include "sim/win32/scripted_faults.h"
+#include "sim/fault_script/scripted_win32.h"
 
 namespace vesk::test {
 

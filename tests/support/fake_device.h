@@ -38,9 +38,9 @@ class FakeDevice : public sim::Device {
     return sim::Bytes(guid.bytes, guid.bytes + sizeof guid.bytes);
   }
   static sim::Exchange Reply(sim::Bytes reply) {
-    return sim::Exchange{sim::Outcome::kReply, std::move(reply)};
+    return sim::Exchange{sim::MessageEnd::kReply, std::move(reply)};
   }
-  static sim::Exchange Ends(sim::Outcome outcome) { return sim::Exchange{outcome, {}}; }
+  static sim::Exchange Ends(sim::MessageEnd outcome) { return sim::Exchange{outcome, {}}; }
 
   bool Present() const override { return present; }
   uint32_t InterfacesWithoutDetail() const override { return interfacesWithoutDetail; }

@@ -14,54 +14,44 @@
 namespace vesk::test {
 
 ScriptedTransport::ScriptedTransport(uint32_t limit) : VESK(kXoltClientGuid, false), limit_(limit) {
-  initialized = true;
-  maxMessageLength = limit;
+  Init();
+  initCalls_ = 0;
 }
 
-bool ScriptedTransport::Init() {
+bool ScriptedTransport::Connect(uint32_t* maxLength) {
   ++initCalls_;
   if (failInit_) return false;
-  open_ = true;
-  initialized = true;
-  maxMessageLength = limit_;
+  *maxLength = limit_;
   return true;
 }
 
-void ScriptedTransport::Deinit() {
+void ScriptedTransport::Disconnect() {
   ++deinitCalls_;
-  open_ = false;
-  initialized = false;
-  maxMessageLength = 0;
 }
 
-int32_t ScriptedTransport::ReceiveMessage(uint8_t* buffer, uint32_t length, uint32_t timeout) {
+int32_t ScriptedTransport::Read(uint8_t* buffer, uint32_t capacity, uint32_t timeout) {
   lastReceiveTimeout_ = timeout;
-  if (reads_.empty()) {
-    Deinit();
-    return 0;
-  }
-  Read r = std::move(reads_.front());
+  if (reads_.empty()) return 0;
+  QueuedRead r = std::move(reads_.front());
   reads_.pop_front();
-  if (r.useResult) {
-    if (r.result == 0) Deinit();
-    return r.result;
-  }
-  const uint32_t n = static_cast<uint32_t>(r.reply.size()) < length
-                         ? static_cast<uint32_t>(r.reply.size())
-                         : length;
-  if (n != 0) std::memcpy(buffer, r.reply.data(), n);
-  if (n == 0) Deinit();
+  if (r.useResult) return r.result;
+  // A reply longer than the client's maximum is cut to it, as a driver's read would be.
+  const uint32_t limit = GetBufferSize();
+  const uint32_t n =
+      static_cast<uint32_t>(r.reply.size()) < limit ? static_cast<uint32_t>(r.reply.size()) : limit;
+  if (n != 0 && n <= capacity) std::memcpy(buffer, r.reply.data(), n);
   return static_cast<int32_t>(n);
 }
 
-int32_t ScriptedTransport::SendMessage(const uint8_t* buffer, uint32_t length, uint32_t timeout) {
+int32_t ScriptedTransport::Write(const uint8_t* buffer, uint32_t length, uint32_t timeout,
+                                 bool* refused) {
   lastSendTimeout_ = timeout;
   requests_.emplace_back(buffer, buffer + length);
   if (sends_.empty()) return static_cast<int32_t>(length);
-  const int32_t result = sends_.front();
+  const Send send = sends_.front();
   sends_.pop_front();
-  if (result == 0) Deinit();
-  return result;
+  *refused = send.refused;
+  return send.result;
 }
 
 ReplyBuilder::ReplyBuilder(uint32_t requestCode, uint32_t total, uint32_t status)

@@ -1,6 +1,6 @@
 // The transport seam: a transport whose replies a test queues by hand, the commands on it,
-// and replies built field by field. The transport records every request, can report itself
-// closed, and counts Init and Deinit calls.
+// and replies built field by field. The transport records every request and counts Init and
+// Deinit calls; the connection's state is the base's, as for the device client.
 #pragma once
 
 #include <cstddef>
@@ -23,28 +23,23 @@ class ScriptedTransport : public VESK {
  public:
   // One queued read: either a reply, or a bare result (0, -1 or a count larger than the
   // buffer, to play a misbehaving driver).
-  struct Read {
+  struct QueuedRead {
     Bytes reply;
     bool useResult = false;
     int32_t result = 0;
   };
 
+  // Connected from the start, with this maximum message length.
   explicit ScriptedTransport(uint32_t maxMessageLength = 4096);
 
-  bool Init() override;
-  void Deinit() override;
-  int32_t ReceiveMessage(uint8_t* buffer, uint32_t length, uint32_t timeout) override;
-  int32_t SendMessage(const uint8_t* buffer, uint32_t length, uint32_t timeout) override;
-  uint32_t GetBufferSize() override { return maxMessageLength; }
-  bool IsInitialized() override { return open_; }
+  void QueueReply(Bytes reply) { reads_.push_back(QueuedRead{std::move(reply)}); }
+  void QueueReadResult(int32_t result) { reads_.push_back(QueuedRead{{}, true, result}); }
+  // Results of the next SendMessage calls; without one, the whole message is "written". A
+  // refused -1 is a write that never started.
+  void QueueSendResult(int32_t result, bool refused = false) {
+    sends_.push_back(Send{result, refused});
+  }
 
-  void QueueReply(Bytes reply) { reads_.push_back(Read{std::move(reply)}); }
-  void QueueReadResult(int32_t result) { reads_.push_back(Read{{}, true, result}); }
-  // Results of the next SendMessage calls; without one, the whole message is "written".
-  void QueueSendResult(int32_t result) { sends_.push_back(result); }
-
-  // Makes the transport report itself closed until the next Init.
-  void Close() { open_ = false; }
   void FailInit(bool fail) { failInit_ = fail; }
 
   const std::vector<Bytes>& requests() const { return requests_; }
@@ -54,16 +49,26 @@ class ScriptedTransport : public VESK {
   uint32_t lastSendTimeout() const { return lastSendTimeout_; }
   size_t pendingReads() const { return reads_.size(); }
 
+ protected:
+  bool Connect(uint32_t* maxLength) override;
+  void Disconnect() override;
+  int32_t Write(const uint8_t* buffer, uint32_t length, uint32_t timeout, bool* refused) override;
+  int32_t Read(uint8_t* buffer, uint32_t capacity, uint32_t timeout) override;
+
  private:
+  struct Send {
+    int32_t result;
+    bool refused;
+  };
+
   uint32_t limit_;
-  bool open_ = true;
   bool failInit_ = false;
   int initCalls_ = 0;
   int deinitCalls_ = 0;
   uint32_t lastReceiveTimeout_ = 0;
   uint32_t lastSendTimeout_ = 0;
-  std::deque<Read> reads_;
-  std::deque<int32_t> sends_;
+  std::deque<QueuedRead> reads_;
+  std::deque<Send> sends_;
   std::vector<Bytes> requests_;
 };
 

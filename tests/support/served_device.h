@@ -8,8 +8,8 @@
 #include <string>
 
 #include "sim/device.h"
+#include "sim/fault_script/fault_script.h"
 #include "sim/win32/stand_in.h"
-#include "sim/win32_faults.h"
 #include "tests/harness/served_machine.h"
 
 namespace vesk::test {

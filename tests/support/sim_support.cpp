@@ -49,8 +49,8 @@ sim::Exchange ToFwu(sim::Device& device, const Bytes& request) {
 }
 
 Bytes ReplyOf(const sim::Exchange& e) {
-  EXPECT_EQ(e.outcome, sim::Outcome::kReply);
-  return e.outcome == sim::Outcome::kReply ? e.reply : Bytes();
+  EXPECT_EQ(e.outcome, sim::MessageEnd::kReply);
+  return e.outcome == sim::MessageEnd::kReply ? e.reply : Bytes();
 }
 
 std::string FreshPath(const std::string& stem) {

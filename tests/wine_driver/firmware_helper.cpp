@@ -23,14 +23,14 @@
 #include "control_client.h"
 #include "protocol.h"
 #include "sim/device.h"
+#include "sim/fault_script/fault_script.h"
 #include "sim/profile/load.h"
-#include "sim/win32_faults.h"
 
 namespace {
 
 using vesk::sim::Bytes;
 using vesk::sim::Exchange;
-using vesk::sim::Outcome;
+using vesk::sim::MessageEnd;
 
 uint32_t Load32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -105,25 +105,25 @@ class Helper {
   void ServeWrite(uint32_t id, const Exchange& exchange) {
     uint32_t read = VESK_TEST_READ_ERROR;
     switch (exchange.outcome) {
-      case Outcome::kWriteShort:
+      case MessageEnd::kWriteShort:
         Answer(id, VESK_TEST_PART_WRITE, VESK_TEST_WRITE_SHORT, 0, {});
         return;
-      case Outcome::kWriteTimeout:
+      case MessageEnd::kWriteTimeout:
         Answer(id, VESK_TEST_PART_WRITE, VESK_TEST_WRITE_TIMEOUT, 0, {});
         return;
-      case Outcome::kWriteError:
+      case MessageEnd::kWriteError:
         Answer(id, VESK_TEST_PART_WRITE, VESK_TEST_WRITE_ERROR, 0, {});
         return;
-      case Outcome::kReply:
+      case MessageEnd::kReply:
         read = VESK_TEST_READ_REPLY;
         break;
-      case Outcome::kReadTimeout:
+      case MessageEnd::kReadTimeout:
         read = VESK_TEST_READ_TIMEOUT;
         break;
-      case Outcome::kReadEmpty:
+      case MessageEnd::kReadEmpty:
         read = VESK_TEST_READ_EMPTY;
         break;
-      case Outcome::kReadError:
+      case MessageEnd::kReadError:
         break;
     }
     if (lateMs_ == 0 || read == VESK_TEST_READ_TIMEOUT) {

@@ -15,7 +15,7 @@ namespace veskctl {
 using namespace vesk::win32;
 using vesk::ClientGuid;
 using vesk::sim::CapturedExchange;
-using vesk::sim::Outcome;
+using vesk::sim::MessageEnd;
 
 namespace {
 
@@ -219,11 +219,11 @@ class CaptureSession::Recorder {
     exchange.request = op.bytes;
     // A write that ends with no bytes closes the transport as a time-out does.
     if (result == Result::kTimedOut || (result == Result::kDone && count == 0)) {
-      exchange.answer.outcome = Outcome::kWriteTimeout;
+      exchange.answer.outcome = MessageEnd::kWriteTimeout;
     } else if (result == Result::kDone && count < op.size) {
-      exchange.answer.outcome = Outcome::kWriteShort;
+      exchange.answer.outcome = MessageEnd::kWriteShort;
     } else {
-      exchange.answer.outcome = Outcome::kWriteError;
+      exchange.answer.outcome = MessageEnd::kWriteError;
     }
     log_.Exchange(client->second, std::move(exchange));
   }
@@ -236,13 +236,13 @@ class CaptureSession::Recorder {
     exchange.request = std::move(request->second);
     requestOf_.erase(request);
     if (result == Result::kTimedOut) {
-      exchange.answer.outcome = Outcome::kReadTimeout;
+      exchange.answer.outcome = MessageEnd::kReadTimeout;
     } else if (result == Result::kFailed || count > op.size || op.buffer == nullptr) {
-      exchange.answer.outcome = Outcome::kReadError;
+      exchange.answer.outcome = MessageEnd::kReadError;
     } else if (count == 0) {
-      exchange.answer.outcome = Outcome::kReadEmpty;
+      exchange.answer.outcome = MessageEnd::kReadEmpty;
     } else {
-      exchange.answer.outcome = Outcome::kReply;
+      exchange.answer.outcome = MessageEnd::kReply;
       exchange.answer.reply.assign(op.buffer, op.buffer + count);
       if (!keepSecrets_ && MaskSecretInReply(&exchange.answer.reply)) log_.CountMasked();
     }

@@ -6,9 +6,9 @@ namespace {
 
 class SystemWin32 final : public Win32Api {
  public:
-#define VESK_SYSTEM_CALL(Ret, Name, Params, Args, Failure) \
-  Ret Name Params override {                               \
-    return ::Name Args;                                    \
+#define VESK_SYSTEM_CALL(Ret, Name, Params, Args, Failure, Releases) \
+  Ret Name Params override {                                         \
+    return ::Name Args;                                              \
   }
   VESK_WIN32_CALLS(VESK_SYSTEM_CALL)
 #undef VESK_SYSTEM_CALL

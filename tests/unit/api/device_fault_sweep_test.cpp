@@ -119,9 +119,10 @@ class Session : public test::ServedDevice {
       case Step::Kind::kRaw: {
         o.output.assign(4096, kPattern);
         uint32_t received = 0;
-        o.status =
-            VeskCommandInvokeBuffer(kRawRequest.data(), static_cast<uint32_t>(kRawRequest.size()),
-                                    o.output.data(), 4096, &received);
+        // The parameter, when there is one, is the raw message to send.
+        const std::vector<uint8_t>& request = step.parameter.empty() ? kRawRequest : step.parameter;
+        o.status = VeskCommandInvokeBuffer(request.data(), static_cast<uint32_t>(request.size()),
+                                           o.output.data(), 4096, &received);
         if (o.status == VESK_STATUS_SUCCESS) o.output.resize(received);
         break;
       }
@@ -302,6 +303,56 @@ TEST(DeviceFaults, TheRawExchangeOnAClosedClientFailsWithoutTouchingTheDevice) {
   EXPECT_EQ(session.script().Calls(Call::kWriteFile), writes);
   EXPECT_EQ(session.script().Calls(Call::kCreateEventW), events);
   session.Run({Step::Kind::kDeInit, 0, {}});
+}
+
+// A send refused before the driver saw it leaves the connection as it was, so the raw
+// exchange, which never reconnects, goes on working; a send that may have reached the device
+// closes it, and only an Invoke connects again.
+TEST(DeviceFaults, ASendRefusedBeforeTheDriverKeepsTheConnectionForTheRawExchange) {
+  const Step raw{Step::Kind::kRaw, 0, {}};
+  const Step versions{Step::Kind::kInvoke, 0x0400001A, {}};
+  std::vector<uint8_t> oversized(8192, 0);
+  std::copy(kRawRequest.begin(), kRawRequest.end(), oversized.begin());
+  struct Case {
+    const char* name;
+    nlohmann::json faults;
+    std::vector<uint8_t> failing;  // the raw message that fails; empty: the usual one
+    bool closes;
+  };
+  // After Init: 1 write, and 8 events, waits and results (see above).
+  const Case kCases[] = {
+      {"longer than the client's maximum", nlohmann::json::array(), oversized, false},
+      // A write the driver fails, even at once, may have reached the firmware.
+      {"WriteFile fails", nlohmann::json::array({{{"call", "WriteFile"}, {"nth", 2}}}), {}, true},
+      {"no event for the write",
+       nlohmann::json::array({{{"call", "CreateEventW"}, {"nth", 9}}}),
+       {},
+       false},
+      {"the write's result fails",
+       nlohmann::json::array({{{"call", "GetOverlappedResult"}, {"nth", 9}}}),
+       {},
+       true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Session session(ProfileWith(c.faults));
+    ASSERT_EQ(session.Run({Step::Kind::kInit, 0, {}}).status, VESK_STATUS_SUCCESS);
+    const uint32_t connects = session.script().Calls(Call::kDeviceIoControl);
+    if (c.failing.empty()) {
+      EXPECT_EQ(session.Run(raw).status, VESK_STATUS_EXCHANGE_FAILED);
+    } else {
+      EXPECT_EQ(session.Run(raw).status, VESK_STATUS_SUCCESS);
+      EXPECT_EQ(session.Run({Step::Kind::kRaw, 0, c.failing}).status, VESK_STATUS_EXCHANGE_FAILED);
+    }
+    EXPECT_TRUE(c.faults.empty() || session.script().Fired());
+    const uint32_t after = c.closes ? VESK_STATUS_EXCHANGE_FAILED : VESK_STATUS_SUCCESS;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(session.Run(raw).status, after);
+    EXPECT_EQ(session.script().Calls(Call::kDeviceIoControl), connects) << "no reconnect yet";
+    EXPECT_EQ(session.Run(versions).status, VESK_STATUS_SUCCESS);
+    EXPECT_EQ(session.Run(raw).status, VESK_STATUS_SUCCESS);
+    session.Run({Step::Kind::kDeInit, 0, {}});
+    session.ExpectNothingHeld();
+  }
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ constexpr uint32_t kCodeVersions = 0x0400001A;      // rule V, capacity 525
 using test::MakeCommand;
 
 // Sets the detected version by hand, which the end of the test forgets again.
-class DetectedVersion : public ::testing::Test {
+class HandSetVersion : public ::testing::Test {
  protected:
   void TearDown() override { test::ResetProcessState(); }
 };
@@ -56,26 +56,26 @@ TEST(Pipeline, WithoutTransport) {
 
 TEST(Pipeline, ReconnectsAClosedTransportOnce) {
   test::CommandFixture f(Row::GetInterfaceVersion);
-  f.transport.Close();
+  f.transport.Deinit();
   f.transport.QueueReply(ReplyBuilder(kInterfaceVersion, 16));
   EXPECT_EQ(f.command->Execute(nullptr, 0), kStatusSuccess);
   EXPECT_EQ(f.transport.initCalls(), 1);
-  EXPECT_EQ(f.transport.deinitCalls(), 1);
+  EXPECT_EQ(f.transport.deinitCalls(), 2);  // the test's, then ReconnectClient's
 
-  f.transport.Close();
+  f.transport.Deinit();
   f.transport.FailInit(true);
   EXPECT_EQ(f.command->Execute(nullptr, 0), kStatusNotConnected);
   EXPECT_EQ(f.transport.initCalls(), 2);
   EXPECT_EQ(f.transport.requests().size(), 1u);  // nothing sent the second time
 }
 
-TEST_F(DetectedVersion, UnsupportedCommandSendsNothing) {
+TEST_F(HandSetVersion, UnsupportedCommandSendsNothing) {
   ScriptedTransport t;
   auto account = MakeCommand(Row::GetLocalSystemAccount, &t);  // 6.0 and later only
-  detectedVersionMask = 0x00000001u;                           // 2.0
+  detectedVersion.mask = 0x00000001u;                          // 2.0
   EXPECT_EQ(account->Execute(nullptr, 0), kStatusNotSupported);
   EXPECT_TRUE(t.requests().empty());
-  detectedVersionMask = 0x02000000u;  // 6.0
+  detectedVersion.mask = 0x02000000u;  // 6.0
   auto versions = MakeCommand(Row::GetCodeVersions, &t);
   t.QueueReply(ReplyBuilder(kCodeVersions, 85));
   EXPECT_EQ(versions->Execute(nullptr, 0), kStatusSuccess);
@@ -114,6 +114,29 @@ TEST(Pipeline, FailedExchangesGive2068AndKeepThePreviousResult) {
     EXPECT_EQ(f.command->Execute(nullptr, 0), kStatusExchangeFailed);
     EXPECT_EQ(f.Raw(), before);
     EXPECT_EQ(f.command->GetResponseText(), "Status = 5\n");
+  }
+}
+
+TEST(Pipeline, OnlyASendThatReachedNothingKeepsTheConnection) {
+  struct Case {
+    const char* name;
+    int32_t result;
+    bool refused;
+    bool open;
+  };
+  const Case kCases[] = {
+      {"refused before anything was sent", -1, true, true},
+      {"failed after it started", -1, false, false},
+      {"cut short", 11, false, false},
+      {"timed out", 0, false, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test::CommandFixture f(Row::GetInterfaceVersion);
+    f.transport.QueueSendResult(c.result, c.refused);
+    EXPECT_EQ(f.command->Execute(nullptr, 0), kStatusExchangeFailed);
+    EXPECT_EQ(f.transport.IsInitialized(), c.open);
+    EXPECT_EQ(f.transport.deinitCalls(), c.open ? 0 : 1);
   }
 }
 

@@ -10,7 +10,7 @@
 #include "startup/version_detection.h"
 #include "tests/support/scripted_transport.h"
 #include "tests/support/served_device.h"
-#include "transport/platform_transport.h"
+#include "transport/vesk_win.h"
 
 namespace vesk::test {
 namespace {

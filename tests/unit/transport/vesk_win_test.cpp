@@ -19,16 +19,9 @@ using test::FailingWin32;
 using test::FakeDevice;
 using win32::Call;
 using Mode = FailingWin32::Mode;
-using sim::Outcome;
+using sim::MessageEnd;
 
 constexpr uint32_t kTimeout = 2000;  // what the command framework passes to both
-
-// Shows the flag that IsInitialized does not report.
-class Probe : public VESKWin {
- public:
-  using VESKWin::VESKWin;
-  bool initializedFlag() const { return initialized; }
-};
 
 // The device client over the stand-in, which serves a fake device through the process
 // device, with a fault-injecting seam in front. A table of cases gives each case a machine
@@ -50,7 +43,6 @@ struct InitCase {
   std::function<void(FakeDevice&, FailingWin32&)> setup;
   bool result;
   bool open;            // IsInitialized
-  bool flag;            // initialized
   uint32_t bufferSize;  // GetBufferSize
   const char* output;   // verbose mode
   const ClientGuid* guid = &kXoltClientGuid;
@@ -59,71 +51,69 @@ struct InitCase {
 const char kConnected[] = "Connected to VESK driver, version:1.2.3.4\n";
 
 const InitCase kInitCases[] = {
-    {"connects", [](FakeDevice&, FailingWin32&) {}, true, true, true, 4096, kConnected},
+    {"connects", [](FakeDevice&, FailingWin32&) {}, true, true, 4096, kConnected},
     {"fourth version number is 16 bits",
      [](FakeDevice& d, FailingWin32&) {
        d.driverVersion = {6, 0, 14, 0x34, 0x12};
      },
-     true, true, true, 4096, "Connected to VESK driver, version:6.0.14.4660\n"},
-    {"no interface", [](FakeDevice& d, FailingWin32&) { d.present = false; }, false, false, false,
-     0, "VESK Error: Cannot find VESK device.\n"},
+     true, true, 4096, "Connected to VESK driver, version:6.0.14.4660\n"},
+    {"no interface", [](FakeDevice& d, FailingWin32&) { d.present = false; }, false, false, 0,
+     "VESK Error: Cannot find VESK device.\n"},
     {"first interface without detail, second used",
-     [](FakeDevice& d, FailingWin32&) { d.interfacesWithoutDetail = 1; }, true, true, true, 4096,
+     [](FakeDevice& d, FailingWin32&) { d.interfacesWithoutDetail = 1; }, true, true, 4096,
      "VESK Error: Get interface detail (1168): Element not found.\r\n\n"
      "Connected to VESK driver, version:1.2.3.4\n"},
     {"device set unavailable",
      [](FakeDevice&, FailingWin32& f) { f.FailAt(Call::kSetupDiGetClassDevsW, 1, Mode::kOnce, 5); },
-     false, false, false, 0, "VESK Error: SetupDiGetClassDevs  (5): Access is denied.\r\n\n"},
+     false, false, 0, "VESK Error: SetupDiGetClassDevs  (5): Access is denied.\r\n\n"},
     {"detail record allocation fails",
      [](FakeDevice&, FailingWin32& f) { f.FailAt(Call::kLocalAlloc, 1, Mode::kOnce); }, false,
-     false, false, 0,
-     "VESK Error: Memory Allocation Error\nVESK Error: Cannot find VESK device.\n"},
+     false, 0, "VESK Error: Memory Allocation Error\nVESK Error: Cannot find VESK device.\n"},
     {"first interface's record cannot be allocated, second used",
      [](FakeDevice& d, FailingWin32& f) {
        d.interfacesWithoutDetail = 1;
        f.FailAt(Call::kSetupDiGetDeviceInterfaceDetailW, 1, Mode::kOnce, 122);
        f.FailAt(Call::kLocalAlloc, 1, Mode::kOnce);
      },
-     true, true, true, 4096,
+     true, true, 4096,
      "VESK Error: Memory Allocation Error\nConnected to VESK driver, version:1.2.3.4\n"},
     {"detail record cannot be fetched",
      [](FakeDevice&, FailingWin32& f) {
        f.FailAt(Call::kSetupDiGetDeviceInterfaceDetailW, 2, Mode::kOnce, 31);
      },
-     false, false, false, 0,
+     false, false, 0,
      "VESK Error: Get interface detail (31): A device attached to the system is not "
      "functioning.\r\n\nVESK Error: Cannot find VESK device.\n"},
-    {"open fails", [](FakeDevice& d, FailingWin32&) { d.openFails = true; }, false, false, false, 0,
+    {"open fails", [](FakeDevice& d, FailingWin32&) { d.openFails = true; }, false, false, 0,
      "VESK Error: Cannot establish a handle to the VESK driver. (5): Access is denied.\r\n\n"},
     {"driver version of 4 bytes",
      [](FakeDevice& d, FailingWin32&) {
        d.driverVersion = {1, 2, 3, 4};
      },
-     false, false, false, 0, "VESK Error: Failed to get VESK driver version.\n"},
+     false, false, 0, "VESK Error: Failed to get VESK driver version.\n"},
     {"driver version of 6 bytes",
-     [](FakeDevice& d, FailingWin32&) { d.driverVersion = {1, 2, 3, 4, 0, 9}; }, false, false,
-     false, 0,
+     [](FakeDevice& d, FailingWin32&) { d.driverVersion = {1, 2, 3, 4, 0, 9}; }, false, false, 0,
      "VESK Error: I/O control command (234): More data is available.\r\n\n"
      "VESK Error: Failed to get VESK driver version.\n"},
     {"driver version request cannot start",
      [](FakeDevice&, FailingWin32& f) { f.FailAt(Call::kDeviceIoControl, 1, Mode::kOnce, 31); },
-     false, false, false, 0,
+     false, false, 0,
      "VESK Error: I/O control command (31): A device attached to the system is not "
      "functioning.\r\n\nVESK Error: Failed to get VESK driver version.\n"},
     {"no event for the control request",
      [](FakeDevice&, FailingWin32& f) { f.FailAt(Call::kCreateEventW, 1, Mode::kOnce, 8); }, false,
-     false, false, 0,
+     false, 0,
      "VESK Error: I/O control command (8): Not enough memory resources are available to "
      "process this command.\r\n\nVESK Error: Failed to get VESK driver version.\n"},
     {"connect of 4 bytes closes the device again",
      [](FakeDevice& d, FailingWin32&) {
        d.connectReplies[FakeDevice::Key(kXoltClientGuid)] = {0x00, 0x10, 0x00, 0x00};
      },
-     false, false, false, 0,
+     false, false, 0,
      "Connected to VESK driver, version:1.2.3.4\n"
      "VESK Error: Failed to connect to VESK XOLT client.\n"},
     {"client the device lacks, named XOLT all the same",
-     [](FakeDevice& d, FailingWin32&) { d.connectReplies.clear(); }, false, false, false, 0,
+     [](FakeDevice& d, FailingWin32&) { d.connectReplies.clear(); }, false, false, 0,
      "Connected to VESK driver, version:1.2.3.4\n"
      "VESK Error: Failed to connect to VESK XOLT client.\n",
      &kFirmwareUpdateClientGuid},
@@ -131,8 +121,8 @@ const InitCase kInitCases[] = {
      [](FakeDevice& d, FailingWin32&) {
        d.connectReplies[FakeDevice::Key(kXoltClientGuid)] = {0x34, 0x12, 0x00, 0x00, 0xFF};
      },
-     true, true, true, 0x1234, kConnected},
-    {"firmware-update client", [](FakeDevice&, FailingWin32&) {}, true, true, true, 512, kConnected,
+     true, true, 0x1234, kConnected},
+    {"firmware-update client", [](FakeDevice&, FailingWin32&) {}, true, true, 512, kConnected,
      &kFirmwareUpdateClientGuid},
 };
 
@@ -143,13 +133,12 @@ TEST_F(VeskWinTest, InitFollowsEveryBranchOfDiscoveryOpenAndConnect) {
       test::Machine machine;
       c.setup(*machine.device, machine.seam);
       {
-        Probe transport(*c.guid, verbose);
+        VESKWin transport(*c.guid, verbose);
         testing::internal::CaptureStdout();
         const bool result = transport.Init();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), verbose ? c.output : "");
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(transport.IsInitialized(), c.open);
-        EXPECT_EQ(transport.initializedFlag(), c.flag);
         EXPECT_EQ(transport.GetBufferSize(), c.bufferSize);
         machine.ExpectSettled(c.open ? 1u : 0u);
         EXPECT_EQ(machine.device->requests.size(), 0u);
@@ -160,7 +149,7 @@ TEST_F(VeskWinTest, InitFollowsEveryBranchOfDiscoveryOpenAndConnect) {
 }
 
 TEST_F(VeskWinTest, InitMakesTheCallsOfItsAlgorithmInOrder) {
-  Probe transport(kXoltClientGuid, false);
+  VESKWin transport(kXoltClientGuid, false);
   ASSERT_TRUE(transport.Init());
   EXPECT_EQ(api.Trace(),
             "SetupDiGetClassDevsW SetupDiEnumDeviceInterfaces(0) "
@@ -184,7 +173,6 @@ TEST_F(VeskWinTest, InitMakesTheCallsOfItsAlgorithmInOrder) {
   device->connectReplies.clear();
   EXPECT_FALSE(transport.Init());
   EXPECT_FALSE(transport.IsInitialized());
-  EXPECT_FALSE(transport.initializedFlag());
   ExpectSettled(0);
   device->connectReplies = FakeDevice().connectReplies;
   api.ClearTrace();
@@ -210,56 +198,49 @@ const std::vector<uint8_t> kReply = {0x1A, 0x00, 0x80, 0x04, 0x04, 0x00,
 
 const ExchangeCase kExchangeCases[] = {
     {"pending, then completed", FakeDevice::Reply(kReply), nullptr, 8, 12, true, "", 0},
-    {"write cannot start", FakeDevice::Ends(Outcome::kWriteError), nullptr, -1, kNotRead, true,
+    {"write cannot start", FakeDevice::Ends(MessageEnd::kWriteError), nullptr, -1, kNotRead, false,
      "VESK Error: WriteFile  (31): A device attached to the system is not "
      "functioning.\r\n\n",
      0},
-    {"short write", FakeDevice::Ends(Outcome::kWriteShort), nullptr, 7, kNotRead, true, "", 0},
-    {"write times out", FakeDevice::Ends(Outcome::kWriteTimeout), nullptr, 0, kNotRead, false,
+    {"short write", FakeDevice::Ends(MessageEnd::kWriteShort), nullptr, 7, kNotRead, false, "", 0},
+    {"write times out", FakeDevice::Ends(MessageEnd::kWriteTimeout), nullptr, 0, kNotRead, false,
      "VESK Error: WriteFile timed out\n", 1},
     {"write result cannot be fetched", FakeDevice::Reply(kReply),
      [](FailingWin32& f) { f.FailAt(Call::kGetOverlappedResult, 1, Mode::kOnce, 31); }, -1,
-     kNotRead, true,
+     kNotRead, false,
      "VESK Error: WriteFile  (31): A device attached to the system is not "
      "functioning.\r\n\n",
      0},
-    {"write wait fails while the write runs", FakeDevice::Ends(Outcome::kWriteTimeout),
+    {"write wait fails while the write runs", FakeDevice::Ends(MessageEnd::kWriteTimeout),
      [](FailingWin32& f) { f.FailAt(Call::kWaitForSingleObject, 1, Mode::kOnce, 6); }, -1, kNotRead,
-     true, "VESK Error: WriteFile  (996): Overlapped I/O event is not in a signaled state.\r\n\n",
+     false, "VESK Error: WriteFile  (996): Overlapped I/O event is not in a signaled state.\r\n\n",
      1},
-    {"read times out", FakeDevice::Ends(Outcome::kReadTimeout), nullptr, 8, 0, false, "", 1},
-    {"read completes empty", FakeDevice::Ends(Outcome::kReadEmpty), nullptr, 8, 0, false, "", 0},
-    {"read cannot start", FakeDevice::Ends(Outcome::kReadError), nullptr, 8, -1, true,
+    {"read times out", FakeDevice::Ends(MessageEnd::kReadTimeout), nullptr, 8, 0, false, "", 1},
+    {"read completes empty", FakeDevice::Ends(MessageEnd::kReadEmpty), nullptr, 8, 0, false, "", 0},
+    {"read cannot start", FakeDevice::Ends(MessageEnd::kReadError), nullptr, 8, -1, false,
      "VESK Error: ReadFile (31): A device attached to the system is not functioning.\r\n\n", 0},
     {"read result cannot be fetched", FakeDevice::Reply(kReply),
-     [](FailingWin32& f) { f.FailAt(Call::kGetOverlappedResult, 2, Mode::kOnce, 31); }, 8, -1, true,
-     "VESK Error: ReadFile (31): A device attached to the system is not functioning.\r\n\n", 0},
+     [](FailingWin32& f) { f.FailAt(Call::kGetOverlappedResult, 2, Mode::kOnce, 31); }, 8, -1,
+     false, "VESK Error: ReadFile (31): A device attached to the system is not functioning.\r\n\n",
+     0},
     {"reply longer than the buffer", FakeDevice::Reply(std::vector<uint8_t>(4097, 0xAB)), nullptr,
-     8, -1, true, "VESK Error: ReadFile (234): More data is available.\r\n\n", 0},
+     8, -1, false, "VESK Error: ReadFile (234): More data is available.\r\n\n", 0},
     {"read wait runs out just as the reply lands", FakeDevice::Reply(kReply),
      [](FailingWin32& f) { f.TimeOutWaitAt(2); }, 8, 0, false, "", 0},
     {"no event for the read", FakeDevice::Reply(kReply),
-     [](FailingWin32& f) { f.FailAt(Call::kCreateEventW, 2, Mode::kOnce, 8); }, 8, -1, true,
+     [](FailingWin32& f) { f.FailAt(Call::kCreateEventW, 2, Mode::kOnce, 8); }, 8, -1, false,
      "VESK Error: ReadFile (8): Not enough memory resources are available to process this "
      "command.\r\n\n",
      0},
 };
-
-// The read that the command framework makes, with room for the message in the transport's own
-// buffer, and the plain one.
-int32_t Read(VESKWin& transport, bool within, uint8_t* buffer, uint32_t size) {
-  return within ? transport.ReceiveMessageWithin(buffer, size, kTimeout)
-                : transport.ReceiveMessage(buffer, size, kTimeout);
-}
 
 TEST_F(VeskWinTest, ExchangesFollowEveryBranchOfReadAndWrite) {
   for (const auto completion :
        {win32::SimWin32::Completion::kPending, win32::SimWin32::Completion::kImmediate}) {
     for (const ExchangeCase& c : kExchangeCases) {
       for (const bool verbose : {true, false}) {
-        const bool within = verbose;  // each read once, at no extra cost
         SCOPED_TRACE(
-            std::string(c.name) + (verbose ? ", verbose, within" : ", quiet") +
+            std::string(c.name) + (verbose ? ", verbose" : ", quiet") +
             (completion == win32::SimWin32::Completion::kPending ? ", pending" : ", immediate"));
         test::Machine machine;
         machine.device->exchanges = {c.exchange};
@@ -275,7 +256,7 @@ TEST_F(VeskWinTest, ExchangesFollowEveryBranchOfReadAndWrite) {
         std::vector<uint8_t> buffer(4096, 0xEE);
         int32_t received = kNotRead;
         if (c.received != kNotRead) {
-          received = Read(transport, within, buffer.data(), 4096);
+          received = transport.ReceiveMessage(buffer.data(), 4096, kTimeout);
         }
         EXPECT_EQ(testing::internal::GetCapturedStdout(), verbose ? c.output : "");
         EXPECT_EQ(received, c.received);
@@ -300,21 +281,44 @@ TEST_F(VeskWinTest, AReplyThatDoesNotFitIsReadWholeAndDropped) {
   ASSERT_TRUE(transport.Init());
   std::vector<uint8_t> buffer(16, 0xEE);
   ASSERT_EQ(transport.SendMessage(kRequest.data(), 8, kTimeout), 8);
-  EXPECT_EQ(transport.ReceiveMessageWithin(buffer.data(), 11, kTimeout), 12);
+  EXPECT_EQ(transport.ReceiveMessage(buffer.data(), 11, kTimeout), 12);
   EXPECT_EQ(buffer, std::vector<uint8_t>(16, 0xEE));
   // The connection stays in step: the next request gets its own reply.
   EXPECT_TRUE(transport.IsInitialized());
   ASSERT_EQ(transport.SendMessage(kRequest.data(), 8, kTimeout), 8);
-  EXPECT_EQ(transport.ReceiveMessageWithin(buffer.data(), 12, kTimeout), 12);
+  EXPECT_EQ(transport.ReceiveMessage(buffer.data(), 12, kTimeout), 12);
   EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 12), kReply);
   EXPECT_EQ(buffer[12], 0xEE);
   ExpectSettled(1);
 }
 
+TEST_F(VeskWinTest, AMessageAboveTheClientsLimitIsRefusedBeforeTheDriverSeesIt) {
+  device->exchanges = {FakeDevice::Reply(kReply)};
+  VESKWin transport(kXoltClientGuid, true);
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(transport.Init());
+  testing::internal::GetCapturedStdout();
+  std::vector<uint8_t> message(4097, 0);
+  std::copy(kRequest.begin(), kRequest.end(), message.begin());
+  api.ClearTrace();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(transport.SendMessage(message.data(), 4097, kTimeout), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "VESK Error: WriteFile  (87): The parameter is incorrect.\r\n\n");
+  EXPECT_EQ(api.Trace(), "FormatMessageW") << "no call but the verbose report's text";
+  EXPECT_TRUE(device->requests.empty());
+  EXPECT_TRUE(transport.IsInitialized());
+  // The connection is as it was: the limit itself goes out, and is answered.
+  ASSERT_EQ(transport.SendMessage(message.data(), 4096, kTimeout), 4096);
+  std::vector<uint8_t> buffer(4096);
+  EXPECT_EQ(transport.ReceiveMessage(buffer.data(), 4096, kTimeout), 12);
+  ExpectSettled(1);
+}
+
 TEST_F(VeskWinTest, ATimedOutOperationIsCancelledAndCollectedBeforeItsRecordGoes) {
   VESKWin transport(kXoltClientGuid, false);
-  device->exchanges = {FakeDevice::Ends(Outcome::kReadTimeout),
-                       FakeDevice::Ends(Outcome::kWriteTimeout)};
+  device->exchanges = {FakeDevice::Ends(MessageEnd::kReadTimeout),
+                       FakeDevice::Ends(MessageEnd::kWriteTimeout)};
   ASSERT_TRUE(transport.Init());
   ASSERT_EQ(transport.SendMessage(kRequest.data(), 8, kTimeout), 8);
 
@@ -338,7 +342,7 @@ TEST_F(VeskWinTest, ATimedOutOperationIsCancelledAndCollectedBeforeItsRecordGoes
   ExpectSettled(0);
 
   // A read time-out too large for 32 bits of milliseconds still waits a finite time.
-  device->exchanges = {FakeDevice::Ends(Outcome::kReadTimeout)};
+  device->exchanges = {FakeDevice::Ends(MessageEnd::kReadTimeout)};
   ASSERT_TRUE(transport.Init());
   ASSERT_EQ(transport.SendMessage(kRequest.data(), 8, kTimeout), 8);
   api.ClearTrace();
@@ -347,8 +351,8 @@ TEST_F(VeskWinTest, ATimedOutOperationIsCancelledAndCollectedBeforeItsRecordGoes
       << api.Trace();
 }
 
-TEST_F(VeskWinTest, IoControlNeedsTheInitializedFlagAndNeverClosesTheTransport) {
-  Probe transport(kXoltClientGuid, true);
+TEST_F(VeskWinTest, IoControlNeedsTheOpenDeviceAndNeverClosesTheTransport) {
+  VESKWin transport(kXoltClientGuid, true);
   uint8_t reply[5] = {};
   EXPECT_EQ(transport.IoControl(kIoctlDriverVersion, nullptr, 0, reply, 5), -1);
   device->driverVersion = {1, 2, 3, 4};
@@ -357,7 +361,7 @@ TEST_F(VeskWinTest, IoControlNeedsTheInitializedFlagAndNeverClosesTheTransport) 
   testing::internal::GetCapturedStdout();
   api.ClearTrace();
   EXPECT_EQ(transport.IoControl(kIoctlDriverVersion, nullptr, 0, reply, 5), -1);
-  EXPECT_EQ(api.Trace(), "") << "no request without the initialized flag";
+  EXPECT_EQ(api.Trace(), "") << "no request while the device is closed";
 
   device->driverVersion = {9, 8, 7, 6, 5};
   testing::internal::CaptureStdout();
@@ -377,13 +381,12 @@ TEST_F(VeskWinTest, IoControlNeedsTheInitializedFlagAndNeverClosesTheTransport) 
 
 TEST_F(VeskWinTest, DeinitIsHarmlessAndTheDestructorClosesTheDevice) {
   {
-    Probe transport(kXoltClientGuid, false);
+    VESKWin transport(kXoltClientGuid, false);
     transport.Deinit();
     ASSERT_TRUE(transport.Init());
     transport.Deinit();
     transport.Deinit();
     EXPECT_FALSE(transport.IsInitialized());
-    EXPECT_FALSE(transport.initializedFlag());
     EXPECT_EQ(transport.GetBufferSize(), 0u);
     ExpectSettled(0);
     ASSERT_TRUE(transport.Init());
@@ -439,8 +442,7 @@ TEST_F(VeskWinTest, AnyFailingCallLeavesNothingBehind) {
             const int32_t sent = transport.SendMessage(kRequest.data(), 8, kTimeout);
             EXPECT_TRUE(sent == 8 || sent == 0 || sent == -1) << sent;
             std::vector<uint8_t> buffer(4096);
-            // Faults played once meet the framework's read, the others the plain one.
-            const int32_t received = Read(transport, mode == Mode::kOnce, buffer.data(), 4096);
+            const int32_t received = transport.ReceiveMessage(buffer.data(), 4096, kTimeout);
             EXPECT_TRUE(received == 12 || received == 0 || received == -1) << received;
           }
           EXPECT_EQ(machine.standIn.OpenHandles(), transport.IsInitialized() ? 1u : 0u);

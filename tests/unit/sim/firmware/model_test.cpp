@@ -12,7 +12,7 @@ namespace vesk::test {
 namespace {
 
 using sim::Exchange;
-using sim::Outcome;
+using sim::MessageEnd;
 
 uint32_t Field(const Bytes& b, uint32_t offset, uint32_t width) {
   if (offset + width > b.size()) return 0xDEADBEEF;
@@ -594,7 +594,7 @@ TEST(SimModel, SilentOnRequestsItCannotServe) {
     auto device = MustLoadBuiltin(c.profile);
     ASSERT_NE(device, nullptr);
     const Exchange e = c.toFwu ? ToFwu(*device, c.request) : ToXolt(*device, c.request);
-    EXPECT_EQ(e.outcome, Outcome::kReadTimeout);
+    EXPECT_EQ(e.outcome, MessageEnd::kReadTimeout);
   }
 }
 

@@ -19,7 +19,7 @@ namespace vesk::test {
 namespace {
 
 using sim::Exchange;
-using sim::Outcome;
+using sim::MessageEnd;
 
 const char kXolt[] = "12F80028-B4B7-4B2D-ACA8-46E0FF65814C";
 
@@ -89,10 +89,10 @@ TEST(SimProfile, ClientsAnswerOnlyWhatTheyHave) {
   ASSERT_NE(device, nullptr);
   // A client without model or matching rule stays silent.
   Exchange e = ToXolt(*device, HostRequest(Row::GetCodeVersions));
-  EXPECT_EQ(e.outcome, Outcome::kReadTimeout);
+  EXPECT_EQ(e.outcome, MessageEnd::kReadTimeout);
   // A message above the client's limit is refused by the driver.
   e = ToXolt(*device, Bytes(21, 0));
-  EXPECT_EQ(e.outcome, Outcome::kWriteError);
+  EXPECT_EQ(e.outcome, MessageEnd::kWriteError);
   // A client of any GUID can be listed, in either case and with braces.
   const ClientGuid other =
       MakeGuid(0x01234567, 0x89AB, 0xCDEF, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF});
@@ -100,7 +100,7 @@ TEST(SimProfile, ClientsAnswerOnlyWhatTheyHave) {
   EXPECT_EQ(ReplyOf(device->Transfer(other.bytes, nullptr, 0)), Bytes({0xbe, 0xef}));
   // The firmware-update client is not listed: no connection, and silence if written to.
   EXPECT_TRUE(device->ConnectReply(kFirmwareUpdateClientGuid.bytes).empty());
-  EXPECT_EQ(ToFwu(*device, FwuRequest()).outcome, Outcome::kReadTimeout);
+  EXPECT_EQ(ToFwu(*device, FwuRequest()).outcome, MessageEnd::kReadTimeout);
 }
 
 TEST(SimProfile, RulesMatchByPrefixInOrderWhileUsesLast) {
@@ -114,20 +114,26 @@ TEST(SimProfile, RulesMatchByPrefixInOrderWhileUsesLast) {
   struct Step {
     const char* name;
     Bytes request;
-    Outcome outcome;
+    MessageEnd outcome;
     Bytes reply;
   };
   const Step kSteps[] = {
-      {"first rule, its one use", HostRequest(Row::GetCodeVersions), Outcome::kReply, {0xaa, 0xbb}},
-      {"first rule used up: catch-all", HostRequest(Row::GetCodeVersions), Outcome::kReadEmpty, {}},
+      {"first rule, its one use",
+       HostRequest(Row::GetCodeVersions),
+       MessageEnd::kReply,
+       {0xaa, 0xbb}},
+      {"first rule used up: catch-all",
+       HostRequest(Row::GetCodeVersions),
+       MessageEnd::kReadEmpty,
+       {}},
       {"prefix of a longer request",
        HostRequest(Row::GetLocalSystemAccount),
-       Outcome::kReply,
+       MessageEnd::kReply,
        {0xbb}},
-      {"exact rule takes the equal request", {1, 1, 0, 0}, Outcome::kReply, {0xcc}},
+      {"exact rule takes the equal request", {1, 1, 0, 0}, MessageEnd::kReply, {0xcc}},
       {"times 0 never matches; catch-all's last use",
        HostRequest(Row::GetInterfaceVersion),
-       Outcome::kReadEmpty,
+       MessageEnd::kReadEmpty,
        {}},
   };
   for (const Step& s : kSteps) {
@@ -144,12 +150,12 @@ TEST(SimProfile, RulesMatchByPrefixInOrderWhileUsesLast) {
 TEST(SimProfile, FaultsDecideTheWriteAndTheRead) {
   struct Case {
     const char* fault;
-    Outcome outcome;
+    MessageEnd outcome;
   };
   const Case kCases[] = {
-      {"timeout", Outcome::kReadTimeout},    {"empty_read", Outcome::kReadEmpty},
-      {"read_error", Outcome::kReadError},   {"write_timeout", Outcome::kWriteTimeout},
-      {"write_error", Outcome::kWriteError}, {"short_write", Outcome::kWriteShort},
+      {"timeout", MessageEnd::kReadTimeout},    {"empty_read", MessageEnd::kReadEmpty},
+      {"read_error", MessageEnd::kReadError},   {"write_timeout", MessageEnd::kWriteTimeout},
+      {"write_error", MessageEnd::kWriteError}, {"short_write", MessageEnd::kWriteShort},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.fault);

@@ -9,7 +9,7 @@ namespace vesk::test {
 namespace {
 
 using sim::Capture;
-using sim::Outcome;
+using sim::MessageEnd;
 
 TEST(SimProfileWriter, CaptureReplaysInOrder) {
   const Bytes a = HostRequest(Row::GetCodeVersions);
@@ -20,10 +20,10 @@ TEST(SimProfileWriter, CaptureReplaysInOrder) {
   capture.clients = {
       {kXoltClientGuid,
        1234,
-       {{a, {Outcome::kReply, {0x11}}},
-        {b, {Outcome::kWriteShort, {}}},
-        {a, {Outcome::kReply, {0x22}}}}},
-      {kFirmwareUpdateClientGuid, 512, {{FwuRequest(), {Outcome::kReply, {0x33, 0x44}}}}},
+       {{a, {MessageEnd::kReply, {0x11}}},
+        {b, {MessageEnd::kWriteShort, {}}},
+        {a, {MessageEnd::kReply, {0x22}}}}},
+      {kFirmwareUpdateClientGuid, 512, {{FwuRequest(), {MessageEnd::kReply, {0x33, 0x44}}}}},
   };
   const std::string text = sim::WriteCapturedProfile(capture);
   auto device = MustLoad(text);
@@ -37,25 +37,25 @@ TEST(SimProfileWriter, CaptureReplaysInOrder) {
   EXPECT_EQ(ReplyOf(ToXolt(*device, a)), Bytes({0x11}));
   EXPECT_EQ(ReplyOf(ToXolt(*device, a)), Bytes({0x22}));
   EXPECT_EQ(ReplyOf(ToXolt(*device, a)), Bytes({0x22}));
-  EXPECT_EQ(ToXolt(*device, b).outcome, Outcome::kWriteShort);
+  EXPECT_EQ(ToXolt(*device, b).outcome, MessageEnd::kWriteShort);
   EXPECT_EQ(ReplyOf(ToFwu(*device, FwuRequest())), Bytes({0x33, 0x44}));
   // Requests match exactly: a longer one that starts alike was never captured.
   Bytes longer = a;
   longer.push_back(0);
-  EXPECT_EQ(ToXolt(*device, longer).outcome, Outcome::kReadTimeout);
-  EXPECT_EQ(ToFwu(*device, a).outcome, Outcome::kReadTimeout);
+  EXPECT_EQ(ToXolt(*device, longer).outcome, MessageEnd::kReadTimeout);
+  EXPECT_EQ(ToFwu(*device, a).outcome, MessageEnd::kReadTimeout);
 }
 
 TEST(SimProfileWriter, WritesFilesOrSaysWhyNot) {
   Capture capture;
   capture.clients = {
-      {kXoltClientGuid, 4096, {{HostRequest(Row::GetPid), {Outcome::kReadTimeout, {}}}}}};
+      {kXoltClientGuid, 4096, {{HostRequest(Row::GetPid), {MessageEnd::kReadTimeout, {}}}}}};
   const std::string path = FreshPath("capture.json");
   std::string error;
   ASSERT_TRUE(sim::WriteCapturedProfileFile(path, capture, &error)) << error;
   auto device = sim::LoadProfile(path, &error);
   ASSERT_NE(device, nullptr) << error;
-  EXPECT_EQ(ToXolt(*device, HostRequest(Row::GetPid)).outcome, Outcome::kReadTimeout);
+  EXPECT_EQ(ToXolt(*device, HostRequest(Row::GetPid)).outcome, MessageEnd::kReadTimeout);
 
   const std::string nowhere = path + ".missing/capture.json";
   EXPECT_FALSE(sim::WriteCapturedProfileFile(nowhere, capture, &error));

@@ -10,12 +10,12 @@
 #include "sim/profile/process_device.h"
 #include "sim/win32/stand_in.h"
 #include "tests/support/fake_device.h"
-#include "transport/platform_transport.h"
+#include "transport/vesk_win.h"
 
 namespace vesk::win32 {
 namespace {
 
-using sim::Outcome;
+using sim::MessageEnd;
 using test::FakeDevice;
 // The system's wchar_t when built for Windows, char16_t elsewhere.
 using WString = std::basic_string<WCHAR>;
@@ -261,7 +261,7 @@ TEST_F(SimWin32Test, AWaitingReadIsFilledByTheNextReply) {
 
 TEST_F(SimWin32Test, ClosingTheDeviceCancelsAndClosingTheEventAbandons) {
   HANDLE file = Connect();
-  device->otherwise = FakeDevice::Ends(Outcome::kWriteTimeout);
+  device->otherwise = FakeDevice::Ends(MessageEnd::kWriteTimeout);
   OVERLAPPED write{};
   write.hEvent = Event();
   OVERLAPPED read{};

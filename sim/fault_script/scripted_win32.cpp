@@ -1,4 +1,4 @@
-#include "sim/win32/scripted_faults.h"
+#include "sim/fault_script/scripted_win32.h"
 
 namespace vesk::win32 {
 

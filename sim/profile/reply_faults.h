@@ -10,9 +10,9 @@ namespace vesk::sim {
 
 // "timeout", "empty_read", "read_error", "write_timeout", "write_error", "short_write";
 // "" for a reply, which is no fault.
-const char* FaultName(Outcome outcome);
+const char* FaultName(MessageEnd end);
 // False for a name that is no fault.
-bool FaultFromName(const std::string& name, Outcome* outcome);
+bool FaultFromName(const std::string& name, MessageEnd* end);
 // The names, comma-separated, for a message that lists them.
 std::string FaultNames();
 

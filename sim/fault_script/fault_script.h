@@ -1,6 +1,6 @@
 // Faults to play at the Win32 seam: a script of "the n-th call of this function fails". A
 // device profile carries one (its "win32_faults"), so that any fault of the device path can
-// be reproduced without writing code; sim/win32/scripted_faults.h plays it.
+// be reproduced without writing code; sim/fault_script/scripted_win32.h plays it.
 #pragma once
 
 #include <cstdint>

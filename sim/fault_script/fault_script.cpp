@@ -1,4 +1,4 @@
-#include "sim/win32_faults.h"
+#include "sim/fault_script/fault_script.h"
 
 namespace vesk::win32 {
 

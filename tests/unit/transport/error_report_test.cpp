@@ -6,8 +6,8 @@
 
 #include "platform/win32_api.h"
 #include "sim/win32/stand_in.h"
-#include "transport/platform_transport.h"
 #include "transport/transport.h"
+#include "transport/vesk_win.h"
 
 namespace vesk {
 namespace {
@@ -72,12 +72,10 @@ TEST(PlatformSeam, SystemErrorTextNarrowsTheSystemsWideText) {
 class Reporter : public VESK {
  public:
   Reporter() : VESK(kXoltClientGuid, true) {}
-  bool Init() override { return false; }
-  void Deinit() override {}
-  int32_t ReceiveMessage(uint8_t*, uint32_t, uint32_t) override { return -1; }
-  int32_t SendMessage(const uint8_t*, uint32_t, uint32_t) override { return -1; }
-  uint32_t GetBufferSize() override { return 0; }
-  bool IsInitialized() override { return false; }
+  bool Connect(uint32_t*) override { return false; }
+  void Disconnect() override {}
+  int32_t Write(const uint8_t*, uint32_t, uint32_t, bool*) override { return -1; }
+  int32_t Read(uint8_t*, uint32_t, uint32_t) override { return -1; }
   using VESK::ReportError;
 };
 

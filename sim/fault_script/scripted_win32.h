@@ -1,4 +1,5 @@
-// Plays a fault script (sim/win32_faults.h) at the Win32 seam, in front of another instance.
+// Plays a fault script (sim/fault_script/fault_script.h) at the Win32 seam, in front of another
+// instance.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +7,7 @@
 #include <type_traits>
 
 #include "platform/win32_api.h"
-#include "sim/win32_faults.h"
+#include "sim/fault_script/fault_script.h"
 
 namespace vesk::win32 {
 
@@ -25,7 +26,7 @@ class ScriptedFaultsWin32 : public ForwardingWin32 {
   // Whether the script failed the last call made.
   bool failedLast() const { return failedLast_; }
 
-#define VESK_SCRIPTED_CALL(Ret, Name, Params, Args, Failure)               \
+#define VESK_SCRIPTED_CALL(Ret, Name, Params, Args, Failure, Releases)     \
   Ret Name Params override {                                               \
     constexpr Call kCall = Call::k##Name;                                  \
     if (kCall == Call::kGetLastError && failedLast_) {                     \

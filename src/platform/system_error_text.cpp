@@ -1,29 +1,21 @@
-#include "transport/platform_transport.h"
-
+// Apart from win32_api.cpp: it calls the platform's instance, which a program that only
+// names calls (the simulator's tools) does not link.
 #include <algorithm>
-#include <new>
 
 #include "platform/win32_api.h"
-#include "transport/vesk_win.h"
 
-namespace vesk {
+namespace vesk::win32 {
 namespace {
 
-constexpr win32::DWORD kSystemTextUnits = 2048;
+constexpr DWORD kSystemTextUnits = 2048;
 
-// Shared by every transport: FormatMessageW fills it with UTF-16 units, which are then
-// narrowed in place to one byte each (unit i goes to byte i, which lies at or before the
-// units still to be read).
-win32::WCHAR gSystemText[kSystemTextUnits];
+// FormatMessageW fills it with UTF-16 units, which are then narrowed in place to one byte
+// each (unit i goes to byte i, which lies at or before the units still to be read).
+WCHAR gSystemText[kSystemTextUnits];
 
 }  // namespace
 
-VESK* NewPlatformTransport(const ClientGuid& guid, bool verbose) {
-  return new (std::nothrow) VESKWin(guid, verbose);
-}
-
 const char* SystemErrorText(int32_t code) {
-  using namespace win32;
   const DWORD written = Api().FormatMessageW(
       FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(code),
       MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), gSystemText, kSystemTextUnits, nullptr);
@@ -38,4 +30,4 @@ const char* SystemErrorText(int32_t code) {
   return text;
 }
 
-}  // namespace vesk
+}  // namespace vesk::win32
