@@ -10,6 +10,7 @@
 #include <VeskCommands.h>
 
 #include "protocol/client_guids.h"
+#include "sim/clock.h"
 #include "startup/version_detection.h"
 #include "tools/veskctl/collected_output.h"
 #include "tools/veskctl/device_choice.h"
@@ -37,6 +38,15 @@ const FirmwareClient kClients[] = {
     {&vesk::kFirmwareUpdateClientGuid, "firmware-update client", vesk::ReadVersionFromFwuVersion,
      "FWU_GetVersion"},
 };
+
+// Milliseconds on the machine's clock: the simulated device's when it is simulated, whose
+// time-outs cost nothing real.
+uint64_t NowMs() {
+  if (SimulatedFirmware()) return vesk::sim::SimClock().NowMs();
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
 
 bool StartsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
@@ -160,18 +170,16 @@ class Doctoring {
           "maximum message length " + std::to_string(a.transport->GetBufferSize()) + " bytes", "");
     uint32_t mask = 0;
     std::string text;
-    const auto start = std::chrono::steady_clock::now();
+    const uint64_t start = NowMs();
     CollectedOutput collected;
     const uint32_t status = client.ask(a.transport.get(), &mask, &text);
     Attempt exchange;
     Collect(collected.Lines(), &exchange);
     Keep(exchange);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::steady_clock::now() - start)
-                          .count();
+    const uint64_t took = NowMs() - start;
     const bool ok = status == VESK_STATUS_SUCCESS;
     std::string detail = std::string(client.query) + (ok ? " answered in " : " failed after ") +
-                         std::to_string(static_cast<int64_t>(took)) + " ms";
+                         std::to_string(took) + " ms";
     if (!ok) detail += ": " + StatusText(status);
     if (!exchange.errors.empty()) detail += "; " + Joined(exchange.errors);
     Check(name + " round trip", ok, detail,
