@@ -574,13 +574,12 @@ void ReadDevice(const Obj& o, DeviceSpec* d) {
   d->stops = o.Unsigned("stop_after_replies", &d->stopAfterReplies);
   if (const json* list = o.Array("failed_connections", 256)) {
     for (size_t i = 0; i < list->size(); ++i) {
-      const uint64_t n =
-          UnsignedValue((*list)[i], Index(o.Path("failed_connections"), i), 0xFFFFFFFFu);
-      if (n == 0) {
+      const json& n = (*list)[i];
+      if (!n.is_number_unsigned() || n.get<uint64_t>() == 0 || n.get<uint64_t>() > 0xFFFFFFFFu) {
         Fail(Index(o.Path("failed_connections"), i),
              "expected an integer from 1 to 4294967295 (connections count from 1)");
       }
-      d->failedConnections.push_back(static_cast<uint32_t>(n));
+      d->failedConnections.push_back(static_cast<uint32_t>(n.get<uint64_t>()));
     }
   }
 }
