@@ -110,9 +110,10 @@ CommandResult Invoke(const Invocation& what, bool showSecrets) {
                                               static_cast<uint32_t>(what.parameter.size()))
                      : VeskCommandInvoke(what.code, buffer.get(), size);
     out.timedOut = out.timedOut || watch.ranOut();
-    // Status 1 is also a text that did not fit; a query may be asked again with more room.
+    // Status 1 is also a text that did not fit: a query is asked once more, with all the
+    // room there is.
     if (out.status != VESK_STATUS_FAILURE || size >= kMaxTextSize) break;
-    size = size * 4 < kMaxTextSize ? size * 4 : kMaxTextSize;
+    size = kMaxTextSize;
   }
   if (out.status != VESK_STATUS_SUCCESS) return out;
   const std::string text(buffer.get());

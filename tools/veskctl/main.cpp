@@ -133,7 +133,11 @@ int Tool::RunWithDevice(const Subcommand& sub) {
         "in the clear" +
         std::string(capture_ ? ", and the capture keeps them" : ""));
   }
-  if (sub.device == DeviceUse::kOwn) return sub.run(*context_);
+  if (sub.device == DeviceUse::kOwn) {
+    if (!o_.capture.empty())
+      context_->Note("a capture records a session; " + o_.capture + " was not written");
+    return sub.run(*context_);
+  }
 
   int exitCode = kExitSuccess;
   if (VeskCommandInit() != VESK_STATUS_SUCCESS) {
