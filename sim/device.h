@@ -61,6 +61,8 @@ inline bool WrittenWhole(MessageEnd end) {
 struct Exchange {
   MessageEnd outcome = MessageEnd::kReadTimeout;
   Bytes reply;
+  // How long after the write the read's answer arrives, on the stand-in's clock.
+  uint32_t delayMs = 0;
 };
 
 class Device {
@@ -83,6 +85,12 @@ class Device {
   // The Win32 calls that fail while this device is served (counted from its loading), or
   // null for none.
   virtual win32::Win32FaultScript* Win32Faults() { return nullptr; }
+  // A discovery of the device has begun: a connection attempt starts.
+  virtual void Discovered() {}
+  // Whether the firmware has stopped answering: connect requests never complete then.
+  virtual bool Stopped() const { return false; }
+  // A wait on an operation for the client (a 16-byte GUID) ran out after milliseconds.
+  virtual void WaitRanOut(const uint8_t* /*guid*/, uint32_t /*milliseconds*/) {}
 };
 
 }  // namespace vesk::sim

@@ -16,10 +16,10 @@
 #include "fuzz/support/scripted_device.h"
 #include "protocol/catalogue.h"
 #include "sim/profile/profile_device.h"
+#include "sim/text/hex.h"
 #include "tests/support/statuses.h"
 #include "tools/veskctl/cli.h"
 #include "tools/veskctl/command_names.h"
-#include "tools/veskctl/hex.h"
 #include "tools/veskctl/result_tree.h"
 #include "tools/veskctl/secrets.h"
 
@@ -88,7 +88,7 @@ void CommandName(const std::string& text) {
 void RawRequest(const std::string& text) {
   Bytes request;
   std::string error;
-  if (!veskctl::ParseHex(text, &request, &error)) {
+  if (!sim::ParseHex(text, sim::HexSyntax::kCommandLine, &request, &error)) {
     RequireOneLine(error);
     return;
   }

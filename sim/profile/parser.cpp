@@ -462,11 +462,15 @@ void ReadModel(const Obj& o, ClientKind kind, FirmwareModel* m) {
   ReadStatuses(o, kind, m);
 }
 
+// A reply held back for longer than an hour tests nothing a shorter one would not.
+constexpr uint32_t kDelayLimitMs = 3600000;
+
 ReplyRule ReadRule(const Obj& o) {
   ReplyRule rule;
   if (const json* v = o.Get("request")) rule.request = HexValue(*v, o.Path("request"), 1u << 20);
   o.Bool("exact", &rule.exact);
   rule.limited = o.Unsigned("times", &rule.timesLeft);
+  o.Unsigned("delay_ms", &rule.delayMs, kDelayLimitMs);
   const json* reply = o.Get("reply");
   const json* fault = o.Get("fault");
   if (reply == nullptr && fault == nullptr) {
@@ -567,6 +571,17 @@ void ReadDevice(const Obj& o, DeviceSpec* d) {
   o.Bool("open_fails", &d->openFails);
   o.Objects("win32_faults", 256,
             [&](const Obj& f) { d->win32Faults.push_back(ReadWin32Fault(f)); });
+  d->stops = o.Unsigned("stop_after_replies", &d->stopAfterReplies);
+  if (const json* list = o.Array("failed_connections", 256)) {
+    for (size_t i = 0; i < list->size(); ++i) {
+      const json& n = (*list)[i];
+      if (!n.is_number_unsigned() || n.get<uint64_t>() == 0 || n.get<uint64_t>() > 0xFFFFFFFFu) {
+        Fail(Index(o.Path("failed_connections"), i),
+             "expected an integer from 1 to 4294967295 (connections count from 1)");
+      }
+      d->failedConnections.push_back(static_cast<uint32_t>(n.get<uint64_t>()));
+    }
+  }
 }
 
 void ReadProfile(const Obj& o, Profile* p) {

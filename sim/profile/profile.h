@@ -20,6 +20,7 @@ struct ReplyRule {
   // what the answer queued behind it is.
   MessageEnd outcome = MessageEnd::kReply;
   Bytes reply;
+  uint32_t delayMs = 0;  // how long the firmware takes to answer, on the device's clock
 };
 
 enum class ClientKind { kHostInterface, kFirmwareUpdate, kOther };
@@ -43,6 +44,12 @@ struct DeviceSpec {
   bool openFails = false;
   // Played at the Win32 seam, counted from the device's loading.
   std::vector<win32::Win32Fault> win32Faults;
+  // After this many replies the firmware answers nothing more, not even a connect.
+  bool stops = false;
+  uint32_t stopAfterReplies = 0;
+  // Connection attempts (each begins with a discovery, counted from 1) whose connect
+  // request is refused: how a capture replays a client that could not be created.
+  std::vector<uint32_t> failedConnections;
 };
 
 struct Profile {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "protocol/wire.h"
+#include "sim/clock.h"
 #include "sim/firmware/replies.h"
 #include "sim/profile/reply_faults.h"
 #include "sim/profile/request_log.h"
@@ -67,6 +68,11 @@ Bytes ProfileDevice::ConnectReply(const uint8_t* guid) {
       if (guid != nullptr) LogClientEvent(guid, "event", "connect refused: client not listed");
       return Bytes();
     }
+    const std::vector<uint32_t>& failed = profile_.device.failedConnections;
+    if (std::find(failed.begin(), failed.end(), discoveries_) != failed.end()) {
+      LogClientEvent(guid, "event", "connect refused: failed_connections");
+      return Bytes();
+    }
     LogClientEvent(guid, "event", "connect");
     Bytes reply(5, 0);
     StoreU32(&reply[0], client->maxMessageLength);
@@ -85,7 +91,13 @@ Exchange ProfileDevice::Transfer(const uint8_t* guid, const uint8_t* request, ui
       LogClientEvent(guid, "unanswered", "client not listed");
       return Silence();
     }
-    return Serve(*client, request, length);
+    if (Stopped()) {
+      LogClientEvent(guid, "unanswered", "the firmware has stopped answering");
+      return Silence();
+    }
+    Exchange e = Serve(*client, request, length);
+    if (e.outcome == MessageEnd::kReply) ++replies_;
+    return e;
   } catch (...) {
     // Out of memory: the firmware stays silent rather than taking the host down.
     return Silence();
@@ -104,10 +116,10 @@ Exchange ProfileDevice::Serve(ClientSpec& client, const uint8_t* request, uint32
     if (rule.limited) --rule.timesLeft;
     if (rule.outcome == MessageEnd::kReply) {
       LogClientEvent(guid, "reply_length", std::to_string(rule.reply.size()));
-      return Exchange{MessageEnd::kReply, rule.reply};
+      return Exchange{MessageEnd::kReply, rule.reply, rule.delayMs};
     }
     LogClientEvent(guid, "fault", FaultName(rule.outcome));
-    Exchange e{rule.outcome, {}};
+    Exchange e{rule.outcome, {}, rule.delayMs};
     if (rule.outcome == MessageEnd::kReadError) {
       // The firmware answers as usual; only the read that should fetch the answer fails,
       // and the answer waits in the driver for the next one.
@@ -131,6 +143,14 @@ Exchange ProfileDevice::Serve(ClientSpec& client, const uint8_t* request, uint32
   }
   LogClientEvent(guid, "reply_length", std::to_string(answer.reply.size()));
   return Exchange{MessageEnd::kReply, std::move(answer.reply)};
+}
+
+void ProfileDevice::WaitRanOut(const uint8_t* guid, uint32_t) {
+  try {
+    LogClientEvent(guid, "clock_ms", std::to_string(SimClock().NowMs()));
+  } catch (...) {
+    // Only the log line is lost.
+  }
 }
 
 }  // namespace vesk::sim

@@ -25,6 +25,11 @@ class ProfileDevice : public Device {
   Bytes ConnectReply(const uint8_t* guid) override;
   Exchange Transfer(const uint8_t* guid, const uint8_t* request, uint32_t length) override;
   win32::Win32FaultScript* Win32Faults() override { return &win32Faults_; }
+  void Discovered() override { ++discoveries_; }
+  bool Stopped() const override {
+    return profile_.device.stops && replies_ >= profile_.device.stopAfterReplies;
+  }
+  void WaitRanOut(const uint8_t* guid, uint32_t milliseconds) override;
 
   const Profile& profile() const { return profile_; }
 
@@ -34,6 +39,8 @@ class ProfileDevice : public Device {
 
   Profile profile_;
   win32::Win32FaultScript win32Faults_;
+  uint32_t discoveries_ = 0;
+  uint32_t replies_ = 0;
 };
 
 }  // namespace vesk::sim

@@ -59,6 +59,9 @@ std::string WriteCapturedProfile(const Capture& capture) {
   if (version.size() == 5) {
     device["driver_version"] = {version[0], version[1], version[2], LoadU16(&version[3])};
   }
+  if (!capture.failedConnections.empty()) {
+    device["failed_connections"] = capture.failedConnections;
+  }
   json& clients = root["clients"];
   clients = json::object();
   for (const CapturedClient& c : capture.clients) {

@@ -27,6 +27,8 @@ struct Capture {
   std::string description;  // empty: none
   std::string comment;      // a note for people; empty: none
   Bytes driverVersion;      // the driver-version reply, written when it is whole (5 bytes)
+  // Connection attempts, counted from 1 at each discovery, that connected no client.
+  std::vector<uint32_t> failedConnections;
   std::vector<CapturedClient> clients;
 };
 

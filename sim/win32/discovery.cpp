@@ -49,6 +49,7 @@ HDEVINFO SimWin32::SetupDiGetClassDevsW(const GUID* classGuid, const WCHAR*, HWN
     DeviceSet set{};
     if (SameGuid(*classGuid, kVeskInterfaceClassGuid)) {
       set.device = source_ ? source_() : nullptr;
+      if (set.device != nullptr) set.device->Discovered();
       if (set.device != nullptr && set.device->Present()) {
         set.withoutDetail = set.device->InterfacesWithoutDetail();
         set.interfaces = set.withoutDetail + 1;

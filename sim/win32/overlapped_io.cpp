@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/vesk_driver.h"
+#include "sim/clock.h"
 
 namespace vesk::win32 {
 
@@ -85,10 +86,15 @@ void SimWin32::ServeWaitingReads(uintptr_t fileId, File& file) {
       Complete(record, ERROR_GEN_FAILURE, 0);
       continue;
     }
-    const sim::Exchange answer = std::move(file.answers.front());
+    sim::Exchange answer = std::move(file.answers.front());
     file.answers.pop_front();
     if (answer.outcome == sim::MessageEnd::kReadTimeout) {
       operation.awaitsOutcome = false;  // the device will never answer it
+      ++i;
+      continue;
+    }
+    if (answer.delayMs != 0) {
+      Delay(operation, std::move(answer));
       ++i;
       continue;
     }
@@ -116,6 +122,14 @@ BOOL SimWin32::DeviceIoControl(HANDLE device, DWORD controlCode, void* input, DW
       case kIoctlConnectClient:
         if (input == nullptr || inputSize != kClientGuidLength) {
           return Fail(ERROR_INVALID_PARAMETER);
+        }
+        if (file->device->Stopped()) {
+          // A firmware that stopped answering leaves the connect running for good.
+          Operation connect{Id(device), overlapped, overlapped->hEvent, nullptr, 0, false};
+          connect.connecting = true;
+          std::memcpy(connect.client, input, kClientGuidLength);
+          operations_.push_back(connect);
+          return Fail(ERROR_IO_PENDING);
         }
         reply = file->device->ConnectReply(static_cast<const uint8_t*>(input));
         if (!reply.empty()) {
@@ -162,6 +176,13 @@ BOOL SimWin32::ReadFile(HANDLE handle, void* buffer, DWORD size, DWORD* bytesRea
     if (file->answers.front().outcome == sim::MessageEnd::kReadTimeout) {
       operations_.push_back({Id(handle), overlapped, overlapped->hEvent, nullptr, 0, false});
       file->answers.pop_front();
+      return Fail(ERROR_IO_PENDING);
+    }
+    if (file->answers.front().delayMs != 0) {
+      Operation read{Id(handle), overlapped, overlapped->hEvent, bytes, size, false};
+      Delay(read, std::move(file->answers.front()));
+      file->answers.pop_front();
+      operations_.push_back(std::move(read));
       return Fail(ERROR_IO_PENDING);
     }
   } catch (...) {
@@ -268,7 +289,43 @@ DWORD SimWin32::WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     lastError_ = ERROR_POSSIBLE_DEADLOCK;
     return WAIT_FAILED;
   }
+  for (size_t i = 0; i < operations_.size(); ++i) {
+    Operation& operation = operations_[i];
+    if (operation.event != handle) continue;
+    if (operation.delayed && operation.delayMs <= milliseconds) {
+      sim::SimClock().Pass(operation.delayMs);
+      const Operation done = std::move(operation);
+      operations_.erase(operations_.begin() + static_cast<std::ptrdiff_t>(i));
+      DWORD bytes = 0;
+      const DWORD error = Deliver(done.answer, done.buffer, done.size, &bytes);
+      Complete(done.record, error, bytes);
+      event->signalled = event->manualReset;
+      return WAIT_OBJECT_0;
+    }
+    if (operation.delayed) operation.delayMs -= milliseconds;
+    sim::SimClock().Pass(milliseconds);
+    RanOut(operation, milliseconds);
+    return WAIT_TIMEOUT;
+  }
+  sim::SimClock().Pass(milliseconds);
   return WAIT_TIMEOUT;
+}
+
+void SimWin32::Delay(Operation& operation, sim::Exchange answer) {
+  operation.awaitsOutcome = false;
+  operation.delayed = true;
+  operation.delayMs = answer.delayMs;
+  operation.answer = std::move(answer);
+}
+
+void SimWin32::RanOut(const Operation& operation, uint32_t milliseconds) {
+  auto file = files_.find(operation.file);
+  if (file == files_.end()) return;
+  if (operation.connecting) {
+    file->second.device->WaitRanOut(operation.client, milliseconds);
+  } else if (file->second.connected) {
+    file->second.device->WaitRanOut(file->second.client, milliseconds);
+  }
 }
 
 BOOL SimWin32::CloseHandle(HANDLE handle) {

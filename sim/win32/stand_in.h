@@ -81,8 +81,9 @@ class SimWin32 final : public Win32Api {
   // Unnamed events only.
   HANDLE CreateEventW(SECURITY_ATTRIBUTES* security, BOOL manualReset, BOOL initialState,
                       const WCHAR* name) override;
-  // An unsignalled event: WAIT_TIMEOUT at once for a finite wait; WAIT_FAILED with
-  // ERROR_POSSIBLE_DEADLOCK (counted) for INFINITE.
+  // An unsignalled event: a finite wait lets its time pass on the simulated clock
+  // (sim/clock.h) and gives WAIT_TIMEOUT, unless a delayed answer arrives within it;
+  // WAIT_FAILED with ERROR_POSSIBLE_DEADLOCK (counted) for INFINITE.
   DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) override;
   // Closing a device completes its running operations as aborted. Closing an event while an
   // operation that signals it still runs abandons that operation: it is counted in
@@ -136,6 +137,13 @@ class SimWin32 final : public Win32Api {
     uint8_t* buffer;
     DWORD size;
     bool awaitsOutcome;
+    // An answer that arrives when delayMs more have passed on the clock.
+    bool delayed = false;
+    uint32_t delayMs = 0;
+    sim::Exchange answer = {};
+    // A connect that the device never answers, for the client it asked for.
+    bool connecting = false;
+    uint8_t client[16] = {};
   };
 
   // Not among the declared constants: only this stand-in reports it.
@@ -164,6 +172,10 @@ class SimWin32 final : public Win32Api {
   // Fills a read from an answer: the error, with the bytes delivered in *bytes.
   static DWORD Deliver(const sim::Exchange& answer, uint8_t* buffer, DWORD size, DWORD* bytes);
   void CancelOperations(uintptr_t fileId, const OVERLAPPED* record, uint32_t* count);
+  // Holds a read's answer back until its delay has passed.
+  static void Delay(Operation& operation, sim::Exchange answer);
+  // A wait on the operation that ran out: the device hears of it.
+  void RanOut(const Operation& operation, uint32_t milliseconds);
 
   DeviceSource source_;
   Completion completion_ = Completion::kPending;

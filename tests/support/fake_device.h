@@ -42,7 +42,11 @@ class FakeDevice : public sim::Device {
   }
   static sim::Exchange Ends(sim::MessageEnd outcome) { return sim::Exchange{outcome, {}}; }
 
+  // A firmware that has stopped answering: connect requests never complete.
+  bool stopped = false;
+
   bool Present() const override { return present; }
+  bool Stopped() const override { return stopped; }
   uint32_t InterfacesWithoutDetail() const override { return interfacesWithoutDetail; }
   bool OpenFails() const override { return openFails; }
   sim::Bytes DriverVersionReply() const override { return driverVersion; }

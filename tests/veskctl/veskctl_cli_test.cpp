@@ -29,6 +29,7 @@ extern char** environ;
 #include "sim/text/hex.h"
 #include "startup/version_detection.h"
 #include "tests/support/test_env.h"
+#include "tests/veskctl/veskctl_runner.h"
 #include "tools/veskctl/result_tree.h"
 #include "tools/veskctl/wire_numbers.h"
 
@@ -40,45 +41,6 @@ using vesk::test::ReadFile;
 using vesk::test::SetEnv;
 using vesk::test::TempPath;
 using vesk::test::UnsetEnv;
-
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quoted(const std::string& arg) {
-  return "\"" + arg + "\"";
-}
-
-// Runs the tool; stdoutTo, when given, is the shell redirection of its standard output
-// (">/dev/full", ">>file"), and r.out stays empty.
-RunResult Veskctl(const std::vector<std::string>& args, const std::string& stdoutTo = "") {
-  const std::string outPath = TempPath("stdout");
-  const std::string errPath = TempPath("stderr");
-  std::string command = Quoted(VESKCTL_PATH);
-  for (const std::string& arg : args) command += " " + Quoted(arg);
-  command += (stdoutTo.empty() ? " >" + Quoted(outPath) : " " + stdoutTo) + " 2>" + Quoted(errPath);
-  const int rc = std::system(command.c_str());
-  RunResult r;
-#if defined(_WIN32)
-  r.exitCode = rc;
-#else
-  r.exitCode = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-#endif
-  r.out = ReadFile(outPath);
-  r.err = ReadFile(errPath);
-  std::remove(outPath.c_str());
-  std::remove(errPath.c_str());
-  return r;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // The requests the simulated device saw, as their hex.
 std::vector<std::string> LoggedRequests(const std::string& logPath) {
@@ -117,14 +79,6 @@ std::string Heading(const vesk::CatalogueEntry& e, const std::string& item = "")
   return "=== " + TrimmedName(e) + " (" + code + ")" + (item.empty() ? "" : " " + item) + " ===";
 }
 
-// Whether every line the tool wrote to standard error carries its name.
-bool AllPrefixed(const std::string& err) {
-  for (const std::string& line : Lines(err)) {
-    if (line.rfind("veskctl: ", 0) != 0) return false;
-  }
-  return true;
-}
-
 std::vector<ResultNode> JsonToNodes(const json& list) {
   std::vector<ResultNode> nodes;
   for (const json& j : list) {
@@ -140,30 +94,6 @@ std::string LeafValue(const std::string& text, const std::string& name) {
   }
   return "<absent>";
 }
-
-class VeskctlTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    UnsetEnv("VESK_DEVICE_PROFILE");
-    UnsetEnv("VESK_DEVICE_LOG");
-  }
-  void TearDown() override {
-    for (const std::string& path : files_) std::remove(path.c_str());
-  }
-  std::string File(const std::string& stem) {
-    files_.push_back(TempPath(stem));
-    std::remove(files_.back().c_str());
-    return files_.back();
-  }
-  std::string WriteFile(const std::string& stem, const std::string& content) {
-    const std::string path = File(stem);
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-
- private:
-  std::vector<std::string> files_;
-};
 
 TEST_F(VeskctlTest, ListShowsTheCatalogueInOrderOnTheDefaultFirmware) {
   const RunResult r = Veskctl({"list"});
@@ -359,6 +289,8 @@ TEST_F(VeskctlTest, WriteErrorsOnStandardOutputExitFour) {
 #if !defined(_WIN32)
 TEST_F(VeskctlTest, AReaderThatWentAwayIsAnOutputFailure) {
   const std::string errPath = TempPath("stderr");
+  // A run cut short by its reader does not replace a good capture with half of one.
+  const std::string capture = WriteFile("good_capture", "old");
   for (const char* format : {"normal", "json"}) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -369,8 +301,10 @@ TEST_F(VeskctlTest, AReaderThatWentAwayIsAnOutputFailure) {
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     std::string program = VESKCTL_PATH;
-    std::string report = "report", option = "-o", value = format;
-    char* argv[] = {&program[0], &report[0], &option[0], &value[0], nullptr};
+    std::string report = "report", option = "-o", value = format, captureOption = "--capture",
+                captureFile = capture;
+    char* argv[] = {&program[0],       &report[0],      &option[0], &value[0],
+                    &captureOption[0], &captureFile[0], nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
@@ -381,6 +315,7 @@ TEST_F(VeskctlTest, AReaderThatWentAwayIsAnOutputFailure) {
     EXPECT_EQ(WEXITSTATUS(status), 4) << format;
     EXPECT_NE(ReadFile(errPath).find("veskctl: output could not be written"), std::string::npos)
         << format << ": " << ReadFile(errPath);
+    EXPECT_EQ(ReadFile(capture), "old") << format;
   }
   std::remove(errPath.c_str());
 }

@@ -86,6 +86,9 @@ class Helper {
           Answer(id, VESK_TEST_PART_WRITE, 0, 0, device_.DriverVersionReply());
           return;
         case VESK_TEST_JOB_CONNECT:
+          // A firmware that stopped answering (stop_after_replies) leaves the connect hanging
+          // until the client gives up on it.
+          if (device_.Stopped()) return;
           Answer(id, VESK_TEST_PART_WRITE, 0, 0, device_.ConnectReply(client));
           return;
         case VESK_TEST_JOB_WRITE:
@@ -126,13 +129,15 @@ class Helper {
       case MessageEnd::kReadError:
         break;
     }
-    if (lateMs_ == 0 || read == VESK_TEST_READ_TIMEOUT) {
+    // A reply rule's own delay wins over --late.
+    const uint32_t lateMs = exchange.delayMs != 0 ? exchange.delayMs : lateMs_;
+    if (lateMs == 0 || read == VESK_TEST_READ_TIMEOUT) {
       Answer(id, VESK_TEST_PART_WRITE | VESK_TEST_PART_READ, VESK_TEST_WRITE_COMPLETE, read,
              exchange.reply);
       return;
     }
     Answer(id, VESK_TEST_PART_WRITE, VESK_TEST_WRITE_COMPLETE, 0, {});
-    Sleep(lateMs_);
+    Sleep(lateMs);
     Answer(id, VESK_TEST_PART_READ, 0, read, exchange.reply);
   }
 

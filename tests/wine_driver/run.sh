@@ -121,6 +121,25 @@ else
   failed=1
 fi
 
+step "a firmware that stops answering costs one read and one connect time-out"
+stopping=$out/stopping.json
+echo '{"device": {"stop_after_replies": 3}, "clients": {
+  "12F80028-B4B7-4B2D-ACA8-46E0FF65814C": {"model": {}},
+  "309DCDE8-CCB1-4062-8F78-600115A34327": {"model": {}}}}' >"$stopping"
+start_helper "$stopping" "$out/wine/stopping.log"
+began=$SECONDS
+capture "$out/wine/stopping.report" wine "$win/tools/veskctl/veskctl.exe" report
+took=$((SECONDS - began))
+stop_helper
+# 20 s for the read, 20 s for the reconnect's connect, and Wine's start.
+if [[ $(tail -1 "$out/wine/stopping.report") == "exit 1" && $took -lt 60 ]] &&
+  grep -q "^not asked: the firmware did not answer in time$" "$out/wine/stopping.report"; then
+  echo "ok   stopping firmware: ${took} s"
+else
+  echo "FAIL stopping firmware: ${took} s, $(tail -1 "$out/wine/stopping.report")"
+  failed=1
+fi
+
 step "time-outs, late reply, no helper"
 timeout 600 wine "$win/vesk_wine_checks.exe" "$(winepath -w "$here/profiles")" </dev/null || failed=1
 

@@ -33,6 +33,18 @@ void CaptureLog::Exchange(const ClientGuid& client, CapturedExchange exchange) {
   Client(client).exchanges.push_back(std::move(exchange));
 }
 
+void CaptureLog::AttemptBegins() {
+  if (attempts_ != 0 && !attemptConnected_) capture_.failedConnections.push_back(attempts_);
+  ++attempts_;
+  attemptConnected_ = false;
+}
+
+vesk::sim::Capture CaptureLog::capture() const {
+  vesk::sim::Capture c = capture_;
+  if (attempts_ != 0 && !attemptConnected_) c.failedConnections.push_back(attempts_);
+  return c;
+}
+
 vesk::sim::CapturedClient& CaptureLog::Client(const ClientGuid& client) {
   for (vesk::sim::CapturedClient& c : capture_.clients) {
     if (SameClient(c.guid, client)) return c;
@@ -48,14 +60,22 @@ vesk::sim::CapturedClient& CaptureLog::Client(const ClientGuid& client) {
 // which the device client does last for every operation it starts or fails to start.
 class CaptureSession::Recorder {
  public:
-  static constexpr uint32_t kWatchedBefore = CallBit(Call::kDeviceIoControl) |
-                                             CallBit(Call::kWriteFile) | CallBit(Call::kReadFile) |
-                                             CallBit(Call::kCloseHandle);
+  static constexpr uint32_t kWatchedBefore =
+      CallBit(Call::kSetupDiGetClassDevsW) | CallBit(Call::kDeviceIoControl) |
+      CallBit(Call::kWriteFile) | CallBit(Call::kReadFile) | CallBit(Call::kCloseHandle);
   static constexpr uint32_t kWatchedAfter =
       CallBit(Call::kWaitForSingleObject) | CallBit(Call::kGetOverlappedResult);
 
   Recorder(CaptureLog& log, bool keepSecrets)
       : log_(log), keepSecrets_(keepSecrets), seam_(Api(), *this), override_(seam_) {}
+
+  // Every connection attempt of the device client starts with a discovery; one that
+  // connects no client is replayed as a refused connect, whatever failed in it.
+  void Before(CallTag<Call::kSetupDiGetClassDevsW>, const GUID*, const WCHAR*, HWND, DWORD) {
+    if (!paused_) log_.AttemptBegins();
+  }
+
+  void Pause(bool paused) { paused_ = paused; }
 
   void Before(CallTag<Call::kDeviceIoControl>, HANDLE device, DWORD controlCode, void* input,
               DWORD inputSize, void* output, DWORD outputSize, DWORD*, OVERLAPPED* overlapped) {
@@ -139,6 +159,7 @@ class CaptureSession::Recorder {
   // runs out of memory is marked incomplete instead, and the run goes on.
   template <typename Body>
   void Record(Body body) {
+    if (paused_) return;
     try {
       body();
     } catch (...) {
@@ -205,6 +226,7 @@ class CaptureSession::Recorder {
       std::copy(op.bytes.begin(), op.bytes.end(), client.bytes);
       clientOf_[op.device] = client;
       log_.Connected(client, reply);
+      log_.AttemptConnected();
     }
   }
 
@@ -251,6 +273,7 @@ class CaptureSession::Recorder {
 
   CaptureLog& log_;
   bool keepSecrets_;
+  bool paused_ = false;
   std::map<OVERLAPPED*, Operation> operations_;
   std::map<HANDLE, ClientGuid> clientOf_;  // connected device handles and their client
   std::map<HANDLE, Bytes> requestOf_;      // a written request awaiting its read
@@ -262,6 +285,10 @@ CaptureSession::CaptureSession(bool keepSecrets)
     : keepSecrets_(keepSecrets), recorder_(std::make_unique<Recorder>(log_, keepSecrets)) {}
 
 CaptureSession::~CaptureSession() = default;
+
+void CaptureSession::Pause(bool paused) {
+  recorder_->Pause(paused);
+}
 
 std::string CaptureSession::ProfileText() const {
   vesk::sim::Capture capture = log_.capture();

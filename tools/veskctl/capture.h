@@ -5,15 +5,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sim/profile/writer.h"
-#include "tools/veskctl/hex.h"
 
 namespace vesk::win32 {
 class ScopedApiOverride;
 }
 
 namespace veskctl {
+
+using Bytes = std::vector<uint8_t>;
 
 // The recording itself, independent of how the calls are intercepted.
 class CaptureLog {
@@ -25,10 +27,14 @@ class CaptureLog {
   void Exchange(const vesk::ClientGuid& client, vesk::sim::CapturedExchange exchange);
 
   // Clients in the order of their first connection.
-  const vesk::sim::Capture& capture() const { return capture_; }
+  // With the last attempt, when it connected no client, among the failed ones.
+  vesk::sim::Capture capture() const;
   // How many replies had a secret masked.
   uint32_t maskedReplies() const { return masked_; }
   void CountMasked() { ++masked_; }
+  // A connection attempt begins (each begins with a discovery), and one connected.
+  void AttemptBegins();
+  void AttemptConnected() { attemptConnected_ = true; }
   // Some exchange could not be recorded.
   bool incomplete() const { return incomplete_; }
   void MarkIncomplete() { incomplete_ = true; }
@@ -37,6 +43,8 @@ class CaptureLog {
   vesk::sim::CapturedClient& Client(const vesk::ClientGuid& client);
 
   vesk::sim::Capture capture_;
+  uint32_t attempts_ = 0;
+  bool attemptConnected_ = false;
   uint32_t masked_ = 0;
   bool incomplete_ = false;
 };
@@ -52,6 +60,8 @@ class CaptureSession {
   CaptureSession& operator=(const CaptureSession&) = delete;
 
   const CaptureLog& log() const { return log_; }
+  // While paused, the tool's own connections are not recorded: a replay would not make them.
+  void Pause(bool paused);
   // The profile as JSON text.
   std::string ProfileText() const;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "protocol/catalogue.h"
+#include "tools/veskctl/renderer.h"
 
 #if defined(VESKCTL_SIMULATED_FIRMWARE)
 #include "sim/profile/load.h"
@@ -20,11 +21,14 @@ const ExitCodeText kExitCodes[6] = {
     {kExitCommandFailed,
      "A command failed: its library status is on standard error and in the JSON. In a run of "
      "several commands, at least one failed; in a report, at least one query failed other "
-     "than as \"not supported\"."},
+     "than as \"not supported\", could not be asked because its firmware client is missing, "
+     "or was not asked because the firmware had stopped answering."},
     {kExitUsage,
      "Usage error: bad arguments, an unknown subcommand or command, bad hex, a parameter of the "
      "wrong size, an action without --yes. Nothing was sent."},
-    {kExitNoDevice, "No device or no firmware client, or a device profile that cannot be loaded."},
+    {kExitNoDevice,
+     "No device or no firmware client, or a device profile that cannot be loaded; for doctor, "
+     "any check failed."},
     {kExitOutputFailed,
      "The output could not be written (standard output closed or full, or its reader gone); the "
      "run stops there."},
@@ -33,7 +37,7 @@ const ExitCodeText kExitCodes[6] = {
      "could not be finished, and no file was left."},
 };
 
-const ExampleText kExamples[9] = {
+const ExampleText kExamples[10] = {
     {"", "veskctl report", "A diagnostic report of every query, each section as it completes."},
     {"report", "veskctl report --only CFG_GetCodeVersions,0x10000000",
      "Only these queries, by name or code."},
@@ -47,6 +51,8 @@ const ExampleText kExamples[9] = {
      "The certificate hash entry of handle 1 (4 bytes, least significant first)."},
     {"run", "veskctl run CFG_StartConfiguration --yes",
      "An action: without --yes nothing is sent."},
+    {"doctor", "veskctl doctor",
+     "Why there is no device or firmware client: each check, its reason and what to try."},
     {"raw", "veskctl raw '01 01 00 00 00 00 00 04 00 00 00 00'",
      "The interface-version request as a raw message; the reply in hex."},
 };
@@ -70,6 +76,12 @@ const char kDeviceText[] =
 const char kOptionsText[] =
     "Global options may also follow the subcommand. An option given twice takes its last "
     "value; --only and --skip add up.";
+
+std::string Joined(const std::vector<std::string>& words, const char* separator) {
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : separator) + w;
+  return out;
+}
 
 // Words of text on lines of at most width columns, each line after indent blanks.
 std::string Wrap(const std::string& text, size_t indent, size_t width) {
@@ -137,8 +149,8 @@ std::unique_ptr<Cli> BuildCli(Options* o, bool simulated) {
   app.name("veskctl");
   app.footer(MainFooter());
   app.fallthrough();
-  app.add_option("-o,--output", o->output, "Output format: normal or json")
-      ->check(CLI::IsMember({"normal", "json"}))
+  app.add_option("-o,--output", o->output, "Output format: " + Joined(OutputForms(), " or "))
+      ->check(CLI::IsMember(OutputForms()))
       ->type_name("FORMAT")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
       ->capture_default_str();
@@ -155,6 +167,12 @@ std::unique_ptr<Cli> BuildCli(Options* o, bool simulated) {
         ->type_name("PATH|NAME")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   }
+  app.add_flag("-q,--quiet", o->quiet,
+               "No notes on standard error (such as which simulated firmware is used); "
+               "failures are still reported");
+  app.add_flag("-v,--verbose", o->verbose,
+               "The device client's own diagnostic lines (\"VESK Error: ...\") on standard "
+               "error");
   app.add_flag("-V,--version", o->version, "Print the tool's and the library's versions and exit");
 
   cli->list =
@@ -180,6 +198,8 @@ std::unique_ptr<Cli> BuildCli(Options* o, bool simulated) {
   cli->report->add_option("--skip", o->skip, "Leave out these queries: names or codes")
       ->type_name("NAMES")
       ->delimiter(',');
+  cli->report->add_flag("--keep-going", o->keepGoing,
+                        "Ask every query even after the firmware stopped answering");
   cli->report->footer(SubcommandFooter("report"));
   cli->list->footer(SubcommandFooter("list"));
 
@@ -191,8 +211,12 @@ std::unique_ptr<Cli> BuildCli(Options* o, bool simulated) {
                      "Confirm a message that changes the firmware's configuration");
   cli->raw->footer(SubcommandFooter("raw"));
 
+  cli->doctor = app.add_subcommand(
+      "doctor", "Check the device, the driver and each firmware client, and say what to try");
+  cli->doctor->footer(SubcommandFooter("doctor"));
+
   cli->help = app.add_subcommand("help", "Print the help of veskctl or of one subcommand");
-  cli->help->add_option("subcommand", o->helpTopic, "list, run, report or raw")
+  cli->help->add_option("subcommand", o->helpTopic, "list, run, report, raw or doctor")
       ->type_name("SUBCOMMAND");
   return cli;
 }
@@ -378,12 +402,6 @@ std::vector<std::string> OptionWords(const CLI::App& app) {
   return words;
 }
 
-std::string Joined(const std::vector<std::string>& words, const char* separator) {
-  std::string out;
-  for (const std::string& w : words) out += (out.empty() ? "" : separator) + w;
-  return out;
-}
-
 // What an option's value completes to: "files", "formats", "profiles", "names" or "".
 std::string ValueKind(const CLI::Option* opt) {
   const std::string name = opt->get_lnames().empty() ? "" : opt->get_lnames()[0];
@@ -472,7 +490,7 @@ std::string BashCompletion(const Cli& cli) {
       const std::string kind = ValueKind(opt);
       std::string action;
       if (kind == "formats") {
-        action = Compgen("-W 'normal json'");
+        action = Compgen("-W '" + Joined(OutputForms(), " ") + "'");
       } else if (kind == "files") {
         action = "compopt -o filenames 2>/dev/null; " + Compgen("-f");
       } else if (kind == "profiles") {
@@ -525,7 +543,7 @@ std::vector<std::string> ZshOptionWords(const CLI::App& app) {
     if (TakesValue(opt)) {
       const std::string kind = ValueKind(opt);
       std::string action = " ";
-      if (kind == "formats") action = "(normal json)";
+      if (kind == "formats") action = "(" + Joined(OutputForms(), " ") + ")";
       if (kind == "files") action = "_files";
       if (kind == "profiles") action = "_veskctl_profiles";
       if (kind == "names") action = "_veskctl_names";

@@ -30,7 +30,7 @@ struct ExampleText {
   const char* command;
   const char* what;
 };
-extern const ExampleText kExamples[9];
+extern const ExampleText kExamples[10];
 
 struct EnvironmentText {
   const char* name;
@@ -45,6 +45,8 @@ struct Options {
   std::string capture;
   std::string profile;
   bool version = false;
+  bool quiet = false;
+  bool verbose = false;
   // run
   std::vector<std::string> targets;
   std::string param;
@@ -52,6 +54,7 @@ struct Options {
   // report
   std::vector<std::string> only;
   std::vector<std::string> skip;
+  bool keepGoing = false;
   // raw
   std::string rawHex;
   // help
@@ -64,6 +67,7 @@ struct Cli {
   CLI::App* run = nullptr;
   CLI::App* report = nullptr;
   CLI::App* raw = nullptr;
+  CLI::App* doctor = nullptr;
   CLI::App* help = nullptr;
   CLI::Option* param = nullptr;
 };

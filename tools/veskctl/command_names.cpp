@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdint>
 
-#include "tools/veskctl/hex.h"
+#include "sim/text/hex.h"
 
 namespace veskctl {
 
@@ -24,7 +24,7 @@ std::string TrimTrailingBlanks(std::string text) {
 
 const vesk::CatalogueEntry* ResolveCommand(const std::string& target) {
   uint32_t code = 0;
-  if (ParseCode(target, &code)) return vesk::FindCatalogueEntry(code);
+  if (vesk::sim::ParseCode(target, &code)) return vesk::FindCatalogueEntry(code);
   const std::string wanted = Folded(target);
   for (const vesk::CatalogueEntry& entry : vesk::kCatalogue) {
     if (Folded(entry.name) == wanted) return &entry;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +15,9 @@
 #include <process.h>
 #include <windows.h>
 #else
+#include <dirent.h>
+#include <signal.h>
+#include <sys/types.h>
 #include <unistd.h>
 #endif
 
@@ -100,6 +104,80 @@ void Unguard() {
   gHasTemporary = 0;
 }
 
+// The process id in a name of the temporary pattern "BASE.<pid>-<n>.tmp"; 0 for any other.
+int TemporaryOwner(const std::string& name, const std::string& base) {
+  const std::string suffix = ".tmp";
+  if (name.size() <= base.size() + 1 + suffix.size() || name.compare(0, base.size(), base) != 0 ||
+      name[base.size()] != '.' ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return 0;
+  }
+  const std::string middle =
+      name.substr(base.size() + 1, name.size() - base.size() - 1 - suffix.size());
+  const size_t dash = middle.find('-');
+  if (dash == std::string::npos || dash == 0 || dash + 1 == middle.size() || dash > 9) return 0;
+  int pid = 0;
+  for (size_t i = 0; i < middle.size(); ++i) {
+    const char ch = middle[i];
+    if (i == dash) continue;
+    if (ch < '0' || ch > '9') return 0;
+    if (i < dash) pid = pid * 10 + (ch - '0');
+  }
+  return pid;
+}
+
+#if defined(_WIN32)
+bool ProcessAlive(int pid) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  // A process that cannot be looked at may still run: its file is not ours to remove.
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool alive = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+  CloseHandle(process);
+  return alive;
+}
+
+template <typename Visit>
+void ForEachName(const std::string& folder, Visit visit) {
+  WIN32_FIND_DATAA found;
+  const bool separated = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
+  HANDLE search = FindFirstFileA((folder + (separated ? "*" : "\\*")).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    visit(std::string(found.cFileName));
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+#else
+bool ProcessAlive(int pid) {
+  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+template <typename Visit>
+void ForEachName(const std::string& folder, Visit visit) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) visit(std::string(entry->d_name));
+  closedir(dir);
+}
+#endif
+
+// Temporaries of this file's pattern whose process is gone: what a SIGKILL left behind.
+void RemoveOrphans(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.empty()) return;
+  std::vector<std::string> orphans;
+  ForEachName(folder, [&](const std::string& name) {
+    const int pid = TemporaryOwner(name, base);
+    if (pid > 0 && pid != ProcessId() && !ProcessAlive(pid)) orphans.push_back(name);
+  });
+  for (const std::string& name : orphans) {
+    std::remove((slash == std::string::npos ? name : folder + name).c_str());
+  }
+}
+
 }  // namespace
 
 PendingFile::~PendingFile() {
@@ -109,6 +187,7 @@ PendingFile::~PendingFile() {
 bool PendingFile::Create(const std::string& path, bool ownerOnly, std::string* error) {
   Discard();
   path_ = path;
+  RemoveOrphans(path);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate =
         path + "." + std::to_string(ProcessId()) + "-" + std::to_string(attempt) + ".tmp";
@@ -129,6 +208,10 @@ bool PendingFile::Create(const std::string& path, bool ownerOnly, std::string* e
 }
 
 bool PendingFile::Commit(const std::string& text, std::string* error) {
+  return Write(text, error) && Place(error);
+}
+
+bool PendingFile::Write(const std::string& text, std::string* error) {
   if (fd_ < 0) {
     *error = path_ + ": not created";
     return false;
@@ -153,6 +236,14 @@ bool PendingFile::Commit(const std::string& text, std::string* error) {
   if (!synced || !closed) {
     *error = path_ + ": cannot be written: " + std::strerror(errno);
     Discard();
+    return false;
+  }
+  return true;
+}
+
+bool PendingFile::Place(std::string* error) {
+  if (temporary_.empty() || fd_ >= 0) {
+    *error = path_ + ": not written";
     return false;
   }
   if (!RenameOver(temporary_.c_str(), path_.c_str())) {

@@ -1,7 +1,8 @@
 // A file that appears under its name only when it is complete. It is created, exclusively, as
 // a temporary beside its final name before the work that fills it starts, so that a name that
 // cannot be written is refused up front; the finished text is then renamed into place. A run
-// that fails, or is interrupted by a signal, leaves no half file behind.
+// that fails, or is interrupted by a signal, leaves no half file behind; a temporary that a
+// killed run left beside the same name is removed by the next one.
 #pragma once
 
 #include <string>
@@ -21,6 +22,11 @@ class PendingFile {
   // Writes text to the temporary and renames it to the final name, replacing a file of that
   // name. False with a one-line reason; the temporary is gone either way.
   bool Commit(const std::string& text, std::string* error);
+  // Commit in two steps: the text on disk in the temporary, then the rename, so that what
+  // can fail is known before the run's last output is written. False with a one-line
+  // reason; the temporary is gone then.
+  bool Write(const std::string& text, std::string* error);
+  bool Place(std::string* error);
   // Removes the temporary, if any.
   void Discard();
 

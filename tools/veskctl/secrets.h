@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "framework/value_text.h"
-#include "tools/veskctl/hex.h"
 #include "tools/veskctl/result_tree.h"
 
 namespace veskctl {
+
+using Bytes = std::vector<uint8_t>;
 
 // What the library shows, and a masked capture holds, in place of a secret.
 using vesk::kMaskedSecretText;

@@ -267,6 +267,13 @@ TEST(SimProfile, ErrorsGiveSourcePositionOrKeyPathAndReason) {
        "t.json: " + client +
            ".model.statuses.0x<U+000D><U+001B>[2J: expected a host-interface command code such "
            "as 0x0400001A"},
+      {"connection attempts count from 1", R"({"device": {"failed_connections": [3, 0]}})",
+       "t.json: device.failed_connections[1]: expected an integer from 1 to 4294967295 "
+       "(connections count from 1)"},
+      {"a stop after no number", R"({"device": {"stop_after_replies": true}})",
+       "t.json: device.stop_after_replies: expected an integer from 0 to 4294967295"},
+      {"a delay above an hour", WithXolt(R"({"replies": [{"reply": "", "delay_ms": 3600001}]})"),
+       "t.json: " + client + ".replies[0].delay_ms: expected an integer from 0 to 3600000"},
       {"model of an unknown client",
        R"({"clients": {"01234567-89AB-CDEF-0123-456789ABCDEF": {"model": {}}}})",
        "t.json: clients.01234567-89AB-CDEF-0123-456789ABCDEF.model: the firmware has no model "

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/vesk_driver.h"
+#include "sim/clock.h"
 #include "sim/profile/process_device.h"
 #include "sim/win32/stand_in.h"
 #include "tests/support/fake_device.h"
@@ -257,6 +258,56 @@ TEST_F(SimWin32Test, AWaitingReadIsFilledByTheNextReply) {
   machine.CloseHandle(read.hEvent);
   machine.CloseHandle(write.hEvent);
   machine.CloseHandle(file);
+}
+
+TEST_F(SimWin32Test, WaitsSpendTheirTimeOnTheClockAndADelayedReplyArrivesAfterItsDelay) {
+  sim::VirtualClock clock;
+  sim::ScopedClock use(clock);
+  HANDLE file = Connect();
+  device->exchanges = {sim::Exchange{MessageEnd::kReply, {5, 6}, 1500}};
+  OVERLAPPED write{};
+  write.hEvent = Event();
+  DWORD count = 0;
+  machine.WriteFile(file, kRequest, 4, nullptr, &write);
+  ASSERT_TRUE(machine.GetOverlappedResult(file, &write, &count, FALSE));
+  OVERLAPPED read{};
+  read.hEvent = Event();
+  uint8_t buffer[8] = {};
+  EXPECT_FALSE(machine.ReadFile(file, buffer, 8, nullptr, &read));
+  EXPECT_EQ(machine.GetLastError(), ERROR_IO_PENDING);
+  EXPECT_EQ(machine.WaitForSingleObject(read.hEvent, 1000), WAIT_TIMEOUT);
+  EXPECT_EQ(clock.NowMs(), 1000u);
+  EXPECT_EQ(buffer[0], 0) << "not before its time";
+  EXPECT_EQ(machine.WaitForSingleObject(read.hEvent, 1000), WAIT_OBJECT_0);
+  EXPECT_EQ(clock.NowMs(), 1500u);
+  ASSERT_TRUE(machine.GetOverlappedResult(file, &read, &count, FALSE));
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(buffer[1], 6);
+
+  // A firmware that stopped: the connect runs until the wait gives up and cancels it, and the
+  // handle stays unconnected.
+  device->stopped = true;
+  HANDLE hung = Open();
+  OVERLAPPED connect{};
+  connect.hEvent = Event();
+  uint8_t guid[16];
+  std::memcpy(guid, kXoltClientGuid.bytes, 16);
+  uint8_t reply[5] = {};
+  EXPECT_FALSE(
+      machine.DeviceIoControl(hung, kIoctlConnectClient, guid, 16, reply, 5, nullptr, &connect));
+  EXPECT_EQ(machine.GetLastError(), ERROR_IO_PENDING);
+  EXPECT_EQ(machine.WaitForSingleObject(connect.hEvent, 20000), WAIT_TIMEOUT);
+  EXPECT_EQ(clock.NowMs(), 21500u);
+  EXPECT_TRUE(machine.CancelIoEx(hung, &connect));
+  EXPECT_FALSE(machine.GetOverlappedResult(hung, &connect, &count, TRUE));
+  EXPECT_EQ(machine.GetLastError(), ERROR_OPERATION_ABORTED);
+  EXPECT_FALSE(machine.ReadFile(hung, buffer, 8, nullptr, &read));
+  EXPECT_EQ(machine.GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+
+  EXPECT_EQ(machine.BlockingWaits(), 0u);
+  for (HANDLE h : {write.hEvent, read.hEvent, connect.hEvent, hung, file}) machine.CloseHandle(h);
+  EXPECT_EQ(machine.OpenHandles(), 0u);
+  EXPECT_EQ(machine.RunningOperations(), 0u);
 }
 
 TEST_F(SimWin32Test, ClosingTheDeviceCancelsAndClosingTheEventAbandons) {
