@@ -1,7 +1,16 @@
 # The two commands a newcomer runs; both install what is missing first.
 #   make demo  builds everything and prints a diagnostic report of the simulated firmware
 #   make test  builds everything and runs the test suite
+# Before them a fresh Debian machine needs make and bash, and sudo to install packages unless
+# run as root (scripts/install-deps.sh says so when it needs it).
 JOBS ?= $(shell nproc)
+
+ifeq ($(shell command -v bash),)
+$(error make needs bash, and sudo unless run as root: apt-get install bash sudo)
+endif
+# A failing stage of any pipeline fails its recipe.
+SHELL := bash
+.SHELLFLAGS := -euo pipefail -c
 
 .PHONY: test demo deps asan format-check windows bench package fuzz
 
@@ -23,8 +32,9 @@ asan: deps
 	cmake --build --preset asan -j$(JOBS)
 	ctest --preset asan -j$(JOBS)
 
+# Fails, rather than passing, where git or clang-format is missing.
 format-check:
-	git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
+	scripts/format-check.sh
 
 windows:
 	scripts/windows-test.sh
