@@ -51,16 +51,26 @@ bench: deps
 	  bench/invoke_memory.py build/release/bench --check; memory=$$?; \
 	  test $$cost -eq 0 && test $$memory -eq 0
 
-# The release archives: build/release/packages/VeskCommands-<version>-linux-<machine>.tar.gz
-# and build/windows/packages/VeskCommands-<version>-win32.zip (with -debug.zip, the DLL's
-# debug information).
+# The release archives, each folder with SHA256SUMS over what it holds:
+#   build/release/packages  VeskCommands-<version>-linux-<machine>.tar.gz (and -debug.tar.gz, the
+#                           binaries' debug information) and the pure wheel vesk-<version>-py3-none-any.whl
+#   build/windows/packages  VeskCommands-<version>-win32.zip (and -debug.zip) and the wheel
+#                           vesk-<version>-py3-none-win32.whl with the DLL inside; also
+#                           vesk-<version>-py3-none-win_amd64.whl when build/windows-x64 holds an x64 DLL
+# The wheels are built offline with Debian's setuptools, wheel and pip.
+PYTHON ?= /usr/bin/python3
 package: deps
 	scripts/install-deps.sh windows
 	cmake --preset release
 	cmake --build --preset release -j$(JOBS)
+	$(PYTHON) python/make_wheel.py build/release/packages
 	cd build/release && cpack
 	cmake --preset windows
 	cmake --build --preset windows -j$(JOBS)
+	$(PYTHON) python/make_wheel.py build/windows/packages --dll build/windows/VeskCommands.dll
+	if [ -f build/windows-x64/VeskCommands.dll ]; then \
+	  $(PYTHON) python/make_wheel.py build/windows/packages --dll build/windows-x64/VeskCommands.dll; \
+	fi
 	cd build/windows && cpack
 
 # Every fuzz target under libFuzzer for SECONDS seconds each, all at once (one core each, as
