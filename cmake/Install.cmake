@@ -62,6 +62,8 @@ install(FILES ${vesk_docs} DESTINATION ${VESK_DOC_DESTINATION}/docs)
 # The JSON Schemas of veskctl's documents and of the device profile.
 file(GLOB vesk_schemas CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/schema/*.schema.json)
 install(FILES ${vesk_schemas} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/VeskCommands/schema)
+# And beside the documents, whose links name them as the source tree holds them.
+install(FILES ${vesk_schemas} DESTINATION ${VESK_DOC_DESTINATION}/schema)
 
 # vesk_install_split_debug(TARGET DESTINATION): the installed copy of TARGET is stripped and
 # names <file>.debug (with its checksum), which holds its symbols and debug information and is

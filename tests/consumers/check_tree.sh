@@ -33,6 +33,7 @@ else
            share/doc/VeskCommands/README.md share/doc/VeskCommands/LICENSE
            share/doc/VeskCommands/CHANGELOG.md share/doc/VeskCommands/docs/veskctl.md"
 fi
+files+=" share/VeskCommands/schema/veskctl.schema.json share/VeskCommands/schema/profile.schema.json"
 for f in $files; do
   [ -e "$tree/$f" ] || fail "no $f"
 done
