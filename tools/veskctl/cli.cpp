@@ -137,8 +137,8 @@ std::unique_ptr<Cli> BuildCli(Options* o, bool simulated) {
   app.name("veskctl");
   app.footer(MainFooter());
   app.fallthrough();
-  app.add_option("-o,--output", o->output, "Output format: normal or json")
-      ->check(CLI::IsMember({"normal", "json"}))
+  app.add_option("-o,--output", o->output, "Output format: normal, json or prometheus (report)")
+      ->check(CLI::IsMember({"normal", "json", "prometheus"}))
       ->type_name("FORMAT")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
       ->capture_default_str();

@@ -1,4 +1,5 @@
 // veskctl: the diagnostic tool over the library's exported functions.
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "tools/veskctl/device_choice.h"
 #include "tools/veskctl/hex.h"
 #include "tools/veskctl/pending_file.h"
+#include "tools/veskctl/prometheus.h"
 #include "tools/veskctl/result_tree.h"
 #include "tools/veskctl/secrets.h"
 #include "tools/veskctl/version.h"
@@ -242,6 +244,7 @@ class Tool {
   int Raw(const Bytes& request);
 
   bool Json() const { return o_.output == "json"; }
+  bool Prometheus() const { return o_.output == "prometheus"; }
   // Runs one section of a report or a run of several commands and prints it at once.
   Outcome Section(const Invocation& what, uint32_t step, uint32_t total);
   void PrintSection(const Outcome& out);
@@ -252,6 +255,8 @@ class Tool {
   JsonStream json_{console_};
   std::string errorMessage_;
   bool sectionsPrinted_ = false;
+  std::vector<MetricSection> metrics_;
+  bool metricsWritten_ = false;
 };
 
 int Tool::Fail(int exitCode, const std::string& message) {
@@ -266,6 +271,8 @@ void Tool::WriteDocumentHead() {
 }
 
 int Tool::Finish(int exitCode) {
+  // A run that ended before its report still tells the collector that it did not succeed.
+  if (Prometheus() && !metricsWritten_) console_.Write(PrometheusReport({}, 0, false));
   if (Json() && exitCode != kExitSuccess) {
     if (!json_.begun()) WriteDocumentHead();
     if (json_.inArray()) json_.EndArray();
@@ -349,6 +356,13 @@ Outcome Tool::Section(const Invocation& what, uint32_t step, uint32_t total) {
 }
 
 void Tool::PrintSection(const Outcome& out) {
+  if (Prometheus()) {
+    const json firmware = FirmwareStatus(out);
+    metrics_.push_back({out.name, out.what.code, true, out.status, !firmware.is_null(),
+                        firmware.is_null() ? 0 : firmware.get<uint64_t>(), out.result,
+                        out.what.item != nullptr, out.what.itemValue});
+    return;
+  }
   if (Json()) {
     json_.Item(OutcomeJson(out));
     return;
@@ -407,6 +421,7 @@ int Tool::RunCommands(const std::vector<Invocation>& invocations) {
 }
 
 int Tool::Report(const std::set<uint32_t>& only, const std::set<uint32_t>& skip) {
+  const auto started = std::chrono::steady_clock::now();
   const uint32_t count = VeskCommandGetNumOfSupportedCommands();
   std::vector<uint32_t> codes(count), types(count);
   if (count != 0) VeskCommandGetAllCommands(codes.data(), types.data(), count);
@@ -472,6 +487,18 @@ int Tool::Report(const std::set<uint32_t>& only, const std::set<uint32_t>& skip)
       if (console_.outputFailed()) break;
       run(Invocation{code, true, U32Bytes(item), enumerated->item, item});
     }
+  }
+  if (Prometheus()) {
+    // The queries of a missing client: not run, and the report no success.
+    for (const vesk::CatalogueEntry& e : vesk::kCatalogue) {
+      if (!(e.type & VESK_TYPE_CHANGES_CONFIGURATION) && RegisteredName(e.code).empty() &&
+          (only.empty() || only.count(e.code) != 0) && skip.count(e.code) == 0) {
+        metrics_.push_back({e.name, e.code, false, 0, false, 0, {}, false, 0});
+      }
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    console_.Write(PrometheusReport(metrics_, took.count(), !anyFailed));
+    metricsWritten_ = true;
   }
   if (!anyFailed) return kExitSuccess;
   return Fail(kExitCommandFailed, "some commands failed; see the report");
@@ -542,6 +569,9 @@ int Tool::Main(int argc, char** argv) {
                                          "help (see veskctl --help)"));
     }
     return Finish(Fail(kExitUsage, std::string(e.what()) + " (see veskctl --help)"));
+  }
+  if (Prometheus() && (o_.version || !cli_->report->parsed())) {
+    return Finish(Fail(kExitUsage, "-o prometheus goes with report only"));
   }
   if (o_.version) return Finish(Version());
   if (cli_->help->parsed()) return Finish(Help());
