@@ -79,7 +79,12 @@ function(vesk_install_split_debug target destination)
     execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --strip-all \"--add-gnu-debuglink=${split}\"
                             \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/${name}\"
                     COMMAND_ERROR_IS_FATAL ANY)")
-  install(FILES ${split} DESTINATION ${destination} COMPONENT debug)
+  # Made again, not copied: cpack installs each component on its own, "debug" first.
+  install(CODE "
+    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}\")
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --only-keep-debug \"$<TARGET_FILE:${target}>\"
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/${name}.debug\"
+                    COMMAND_ERROR_IS_FATAL ANY)" COMPONENT debug)
 endfunction()
 if(NOT WIN32)
   vesk_install_split_debug(VeskCommands ${CMAKE_INSTALL_LIBDIR})

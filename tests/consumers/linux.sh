@@ -39,9 +39,8 @@ case "$mode" in
     "$here/check_tree.sh" "$tree" "$version" "$libdir"
     readme_examples "$tree"
     tar -xzf "${archive%.tar.gz}-debug.tar.gz" -C "$work"
-    for debug in "$libdir/libVeskCommands.so.$version.debug" bin/veskctl.debug; do
-      [ -f "$tree/$debug" ] || { echo "the -debug archive puts no $debug beside its binary" >&2; exit 1; }
-    done
+    python3 "$here/check_debuglink.py" objcopy "$tree/$libdir/libVeskCommands.so.$version" \
+      "$tree/bin/veskctl"
     ;;
   subproject)
     mkdir "$work/app"

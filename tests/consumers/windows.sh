@@ -103,10 +103,8 @@ fi
 "$here/check_tree.sh" "$work/$archive" "$version" lib
 cmake_consumer "$work/$archive" "$work/zip"
 (cd "$work" && cmake -E tar xf "packages/$archive-debug.zip")
-for debug in VeskCommands.dll.debug veskctl.exe.debug; do
-  [ -f "$work/$archive/bin/$debug" ] ||
-    { echo "$archive-debug.zip does not put $debug beside its binary" >&2; exit 1; }
-done
+python3 "$here/check_debuglink.py" i686-w64-mingw32-objcopy "$work/$archive/bin/VeskCommands.dll" \
+  "$work/$archive/bin/veskctl.exe"
 echo "the release ZIP and its debug part unpack into one tree"
 
 mkdir -p "$work/subproject/app"
