@@ -93,6 +93,17 @@ def main():
               "python3 -m vesk run")
         for dll in sys.argv[2:]:
             check_windows_wheel(work / Path(dll).parent.name, dll)
+        if sys.argv[2:]:
+            # The tag follows the header: the same DLL claiming x86-64 makes a win_amd64 wheel.
+            image = bytearray(Path(sys.argv[2]).read_bytes())
+            pe = int.from_bytes(image[0x3C:0x40], "little")
+            image[pe + 4:pe + 6] = (0x8664).to_bytes(2, "little")
+            (work / "as-x64").mkdir()
+            claimed = work / "as-x64" / "VeskCommands.dll"
+            claimed.write_bytes(bytes(image))
+            wheel = make_wheel(work / "as-x64" / "wheels", "--dll", str(claimed))
+            if not wheel.name.endswith("-py3-none-win_amd64.whl"):
+                sys.exit(f"an x86-64 header made {wheel.name}")
 
 
 if __name__ == "__main__":
