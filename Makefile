@@ -1,7 +1,16 @@
 # The two commands a newcomer runs; both install what is missing first.
 #   make demo  builds everything and prints a diagnostic report of the simulated firmware
 #   make test  builds everything and runs the test suite
+# Before them a fresh Debian machine needs make and bash, and sudo to install packages unless
+# run as root (scripts/install-deps.sh says so when it needs it).
 JOBS ?= $(shell nproc)
+
+ifeq ($(shell command -v bash),)
+$(error make needs bash, and sudo unless run as root: apt-get install bash sudo)
+endif
+# A failing stage of any pipeline fails its recipe.
+SHELL := bash
+.SHELLFLAGS := -euo pipefail -c
 
 .PHONY: test demo deps asan format-check windows bench package fuzz
 
@@ -23,8 +32,9 @@ asan: deps
 	cmake --build --preset asan -j$(JOBS)
 	ctest --preset asan -j$(JOBS)
 
+# Fails, rather than passing, where git or clang-format is missing.
 format-check:
-	git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
+	scripts/format-check.sh
 
 windows:
 	scripts/windows-test.sh
@@ -41,16 +51,26 @@ bench: deps
 	  bench/invoke_memory.py build/release/bench --check; memory=$$?; \
 	  test $$cost -eq 0 && test $$memory -eq 0
 
-# The release archives: build/release/packages/VeskCommands-<version>-linux-<machine>.tar.gz
-# and build/windows/packages/VeskCommands-<version>-win32.zip (with -debug.zip, the DLL's
-# debug information).
+# The release archives, each folder with SHA256SUMS over what it holds:
+#   build/release/packages  VeskCommands-<version>-linux-<machine>.tar.gz (and -debug.tar.gz, the
+#                           binaries' debug information) and the pure wheel vesk-<version>-py3-none-any.whl
+#   build/windows/packages  VeskCommands-<version>-win32.zip (and -debug.zip) and the wheel
+#                           vesk-<version>-py3-none-win32.whl with the DLL inside; also
+#                           vesk-<version>-py3-none-win_amd64.whl when build/windows-x64 holds an x64 DLL
+# The wheels are built offline with Debian's setuptools, wheel and pip.
+PYTHON ?= /usr/bin/python3
 package: deps
 	scripts/install-deps.sh windows
 	cmake --preset release
 	cmake --build --preset release -j$(JOBS)
+	$(PYTHON) python/make_wheel.py build/release/packages
 	cd build/release && cpack
 	cmake --preset windows
 	cmake --build --preset windows -j$(JOBS)
+	$(PYTHON) python/make_wheel.py build/windows/packages --dll build/windows/VeskCommands.dll
+	if [ -f build/windows-x64/VeskCommands.dll ]; then \
+	  $(PYTHON) python/make_wheel.py build/windows/packages --dll build/windows-x64/VeskCommands.dll; \
+	fi
 	cd build/windows && cpack
 
 # Every fuzz target under libFuzzer for SECONDS seconds each, all at once (one core each, as

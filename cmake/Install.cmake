@@ -56,3 +56,39 @@ else()
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
               ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION ${VESK_DOC_DESTINATION})
+# The documents the README links, so that its links resolve in an unpacked archive too.
+file(GLOB vesk_docs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${vesk_docs} DESTINATION ${VESK_DOC_DESTINATION}/docs)
+# The JSON Schemas of veskctl's documents and of the device profile.
+file(GLOB vesk_schemas CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/schema/*.schema.json)
+install(FILES ${vesk_schemas} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/VeskCommands/schema)
+# And beside the documents, whose links name them as the source tree holds them.
+install(FILES ${vesk_schemas} DESTINATION ${VESK_DOC_DESTINATION}/schema)
+
+# vesk_install_split_debug(TARGET DESTINATION): the installed copy of TARGET is stripped and
+# names <file>.debug (with its checksum), which holds its symbols and debug information and is
+# installed beside it as the component "debug", where a debugger looks. The build tree's
+# binary keeps everything, for the tests and the benchmarks.
+function(vesk_install_split_debug target destination)
+  set(name $<TARGET_FILE_NAME:${target}>)
+  set(split ${PROJECT_BINARY_DIR}/split-debug/${name}.debug)
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/split-debug)
+  install(CODE "
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --only-keep-debug
+                            \"$<TARGET_FILE:${target}>\" \"${split}\" COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --strip-all \"--add-gnu-debuglink=${split}\"
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/${name}\"
+                    COMMAND_ERROR_IS_FATAL ANY)")
+  # Made again, not copied: cpack installs each component on its own, "debug" first.
+  install(CODE "
+    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}\")
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --only-keep-debug \"$<TARGET_FILE:${target}>\"
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/${name}.debug\"
+                    COMMAND_ERROR_IS_FATAL ANY)" COMPONENT debug)
+endfunction()
+if(NOT WIN32)
+  vesk_install_split_debug(VeskCommands ${CMAKE_INSTALL_LIBDIR})
+endif()
+if(TARGET veskctl)
+  vesk_install_split_debug(veskctl ${CMAKE_INSTALL_BINDIR})
+endif()

@@ -1,6 +1,6 @@
 # The release archives, made by cpack from the install rules: a ZIP on Windows, a tar.gz on
-# Linux, each with one top folder named after it; the release DLL's debug information goes
-# into an archive of its own ("-debug").
+# Linux, each with one top folder named after it; the shipped binaries' debug information goes
+# into an archive of its own ("-debug"), and SHA256SUMS beside them lists every archive.
 set(CPACK_PACKAGE_NAME VeskCommands)
 set(CPACK_PACKAGE_VENDOR "${VESK_AUTHORS}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
@@ -21,4 +21,5 @@ set(CPACK_ARCHIVE_DEBUG_FILE_NAME ${vesk_archive}-debug)
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 # In the build folder, out of the way of the build.
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/Checksums.cmake)
 include(CPack)

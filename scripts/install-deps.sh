@@ -3,15 +3,22 @@
 #   scripts/install-deps.sh native|windows|bench|fuzz
 set -euo pipefail
 
-# pkg-config: the consumer tests build against the installed library with it.
-native=(cmake make g++ libgtest-dev libgmock-dev nlohmann-json3-dev libcli11-dev
-        libbenchmark-dev clang-format python3 python3-pytest zsh groff-base pkg-config)
+# pkg-config: the consumer tests build against the installed library with it. git: the files
+# format-check checks are git's. The Python package's wheel is built offline with Debian's
+# setuptools, wheel and pip (no build isolation); the tests install it in a fresh venv, check
+# its types with mypy, validate JSON with jsonschema, parse the metrics with prometheus-client
+# and render the man page with man-db.
+native=(cmake make git g++ libgtest-dev libgmock-dev nlohmann-json3-dev libcli11-dev
+        libbenchmark-dev clang-format python3 python3-pytest zsh groff-base pkg-config
+        python3-setuptools python3-wheel python3-pip python3-venv python3-mypy
+        python3-jsonschema python3-prometheus-client man-db)
 # The cross build compiles GoogleTest from its source package and takes the header-only
 # libraries from the host; wine32 needs the i386 architecture, added below. llvm's dlltool
 # makes the MSVC-style import library; clang and lld build the MSVC-mode consumer, pkg-config
-# the MinGW one.
+# the MinGW one. The Windows wheels are built with the same Python tools as the pure one.
 windows=(cmake make g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest nlohmann-json3-dev
-         libcli11-dev wine wine32 llvm clang lld pkg-config python3)
+         libcli11-dev wine wine32 llvm clang lld pkg-config python3 python3-setuptools
+         python3-wheel python3-pip)
 
 # The instruction table of `make bench` counts with callgrind.
 bench=(valgrind libbenchmark-dev)
@@ -35,7 +42,13 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps: missing ${missing[*]}; installing needs root or sudo (as root: apt-get install sudo)" >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 if [ "${1:-native}" = windows ] && ! dpkg --print-foreign-architectures | grep -q i386; then
   $SUDO dpkg --add-architecture i386
 fi

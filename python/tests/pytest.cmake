@@ -19,15 +19,52 @@ else()
   find_package(Python3 3.8 COMPONENTS Interpreter QUIET)
   set(vesk_pytest_candidates ${Python3_EXECUTABLE} /usr/bin/python3)
 endif()
-set(vesk_pytest_python "")
-foreach(candidate IN LISTS vesk_pytest_candidates)
-  execute_process(COMMAND "${candidate}" -c "import pytest" RESULT_VARIABLE missing
-                  OUTPUT_QUIET ERROR_QUIET)
-  if(missing EQUAL 0)
-    set(vesk_pytest_python "${candidate}")
-    break()
-  endif()
-endforeach()
+# vesk_python_with(VAR modules...): the first candidate that imports all the modules, or "".
+function(vesk_python_with var)
+  string(REPLACE ";" ", " imports "${ARGN}")
+  foreach(candidate IN LISTS vesk_pytest_candidates)
+    execute_process(COMMAND "${candidate}" -c "import ${imports}" RESULT_VARIABLE missing
+                    OUTPUT_QUIET ERROR_QUIET)
+    if(missing EQUAL 0)
+      set(${var} "${candidate}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${var} "" PARENT_SCOPE)
+endfunction()
+
+# The wheel is built and installed offline (setuptools, wheel and pip from Debian, a venv) and
+# the package's types are checked with mypy. Where the modules are missing the tests fail and
+# say so, rather than pass having checked nothing.
+vesk_python_with(vesk_wheel_python setuptools wheel pip venv ensurepip)
+vesk_python_with(vesk_mypy_python mypy)
+set(vesk_python_missing "scripts/install-deps.sh native installs them")
+if(vesk_mypy_python)
+  add_test(NAME python_types
+           COMMAND "${vesk_mypy_python}" -m mypy --strict --no-incremental --cache-dir=/dev/null
+                   ${CMAKE_CURRENT_LIST_DIR}/../vesk)
+else()
+  add_test(NAME python_types
+           COMMAND sh -c "echo 'no Python with mypy: ${vesk_python_missing}'; exit 1")
+endif()
+if(vesk_wheel_python)
+  # With the Windows builds' DLLs where they exist, to check their wheels too.
+  set(vesk_wheel_dlls "")
+  foreach(tree windows windows-x64)
+    if(EXISTS ${PROJECT_SOURCE_DIR}/build/${tree}/VeskCommands.dll)
+      list(APPEND vesk_wheel_dlls ${PROJECT_SOURCE_DIR}/build/${tree}/VeskCommands.dll)
+    endif()
+  endforeach()
+  add_test(NAME python_wheel_in_fresh_venv
+           COMMAND "${vesk_wheel_python}" ${CMAKE_CURRENT_LIST_DIR}/check_wheel.py
+                   $<TARGET_FILE:VeskCommands> ${vesk_wheel_dlls})
+  set_tests_properties(python_wheel_in_fresh_venv PROPERTIES TIMEOUT 600)
+else()
+  add_test(NAME python_wheel_in_fresh_venv
+           COMMAND sh -c "echo 'no Python with setuptools, wheel, pip and venv: ${vesk_python_missing}'; exit 1")
+endif()
+
+vesk_python_with(vesk_pytest_python pytest)
 if(NOT vesk_pytest_python)
   message(WARNING "Python package tests: not registered; no interpreter with pytest among "
                   "${vesk_pytest_candidates} (scripts/install-deps.sh native installs "
@@ -39,5 +76,10 @@ message(STATUS "Python package tests: ${vesk_pytest_python} -m pytest")
 add_test(NAME python_package
          COMMAND "${vesk_pytest_python}" -m pytest -q -p no:cacheprovider
                  ${CMAKE_CURRENT_LIST_DIR})
+# VESKCTL: the module's output is compared with veskctl's.
+set(vesk_pytest_veskctl "")
+if(TARGET veskctl)
+  set(vesk_pytest_veskctl "VESKCTL=$<TARGET_FILE:veskctl>")
+endif()
 set_tests_properties(python_package PROPERTIES ENVIRONMENT
-  "VESK_LIBRARY=$<TARGET_FILE:VeskCommands>;VESK_DEVICE_PROFILE=builtin:default;PYTHONDONTWRITEBYTECODE=1")
+  "VESK_LIBRARY=$<TARGET_FILE:VeskCommands>;VESK_DEVICE_PROFILE=builtin:default;PYTHONDONTWRITEBYTECODE=1;${vesk_pytest_veskctl}")

@@ -10,13 +10,14 @@ the default install place. See docs/python.md.
 from ._library import (DEFAULT_RAW_CAPACITY, DEFAULT_TEXT_BUFFER_SIZE,
                        Command, Library, Result)
 from ._native import ENVIRONMENT_VARIABLE, library_candidates
-from ._status import LibraryLoadError, Status, VeskError, status_name
+from ._status import (LibraryArchitectureError, LibraryLoadError, Status, VeskError,
+                      status_name)
 from ._tree import Field, parse_text, render_text
 
 __version__ = "1.0.0"
 
 __all__ = [
     "Command", "DEFAULT_RAW_CAPACITY", "DEFAULT_TEXT_BUFFER_SIZE", "ENVIRONMENT_VARIABLE",
-    "Field", "Library", "LibraryLoadError", "Result", "Status",
+    "Field", "Library", "LibraryArchitectureError", "LibraryLoadError", "Result", "Status",
     "VeskError", "library_candidates", "parse_text", "render_text", "status_name",
 ]

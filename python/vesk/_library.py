@@ -5,7 +5,7 @@ from __future__ import annotations
 import ctypes
 import dataclasses
 import threading
-from typing import Dict, List, Optional, Union
+from typing import Any, Dict, List, Optional, Union
 
 from . import _native
 from ._status import Status, VeskError, status_name
@@ -106,9 +106,11 @@ class Result:
 
 
 CommandRef = Union[int, str]
+#: Anything memoryview takes: bytes, bytearray, array.array, a ctypes array...
+BytesLike = Any
 
 
-def _as_bytes(data, what: str) -> bytes:
+def _as_bytes(data: BytesLike, what: str) -> bytes:
     if isinstance(data, str):
         raise TypeError(f"{what} must be bytes-like, not str")
     try:
@@ -117,7 +119,7 @@ def _as_bytes(data, what: str) -> bytes:
         raise TypeError(f"{what} must be bytes-like, not {type(data).__name__}") from None
 
 
-def _byte_array(data: bytes):
+def _byte_array(data: bytes) -> "ctypes.Array[ctypes.c_uint8]":
     return (ctypes.c_uint8 * len(data)).from_buffer_copy(data)
 
 
@@ -185,7 +187,7 @@ class Library:
     def __enter__(self) -> "Library":
         return self.open()
 
-    def __exit__(self, *exc_info) -> None:
+    def __exit__(self, *exc_info: object) -> None:
         self.close()
 
     # The registry
@@ -246,7 +248,7 @@ class Library:
                         f"the name of 0x{code:08X} does not fit {size} bytes")
 
     @staticmethod
-    def _code(ref) -> int:
+    def _code(ref: object) -> int:
         if isinstance(ref, bool) or not isinstance(ref, int):
             raise TypeError(f"a command is a code (int) or a name (str), not "
                             f"{type(ref).__name__}")
@@ -256,7 +258,8 @@ class Library:
 
     # Running commands
 
-    def run(self, ref: CommandRef, param=None, *, check: bool = True) -> Result:
+    def run(self, ref: CommandRef, param: Optional[BytesLike] = None, *,
+            check: bool = True) -> Result:
         """Runs a command (VeskCommandInvoke, or VeskCommandInvokeParam when param is given).
 
         param is bytes-like; None sends the command's default. A failure raises VeskError,
@@ -272,8 +275,9 @@ class Library:
         """
         parameter = None if param is None else _as_bytes(param, "param")
         with self._lock:
+            command: Optional[Command]
             if isinstance(ref, str):
-                command: Optional[Command] = self.command(ref)
+                command = self.command(ref)
                 code = command.code
             else:
                 code = self._code(ref)
@@ -302,11 +306,12 @@ class Library:
             return Result(code, name, status, text, text_bytes,
                           Field("", children=parse_text(text)), self._response(code))
 
-    def _invoke(self, code: int, buffer, size: int, parameter: Optional[bytes]) -> int:
+    def _invoke(self, code: int, buffer: "ctypes.Array[ctypes.c_char]", size: int,
+                parameter: Optional[bytes]) -> int:
         if parameter is None:
-            return self._native.VeskCommandInvoke(code, buffer, size)
-        return self._native.VeskCommandInvokeParam(code, buffer, size, _byte_array(parameter),
-                                                   len(parameter))
+            return int(self._native.VeskCommandInvoke(code, buffer, size))
+        return int(self._native.VeskCommandInvokeParam(code, buffer, size,
+                                                       _byte_array(parameter), len(parameter)))
 
     def _failure_detail(self, code: int, name: str, status: int, action: bool,
                         size: int) -> str:
@@ -335,7 +340,7 @@ class Library:
             raise VeskError(status, "VeskCommandGetResponseBuffer", f"code 0x{code:08X}")
         return bytes(buffer)[:size]
 
-    def raw(self, request, *, capacity: int = DEFAULT_RAW_CAPACITY) -> bytes:
+    def raw(self, request: BytesLike, *, capacity: int = DEFAULT_RAW_CAPACITY) -> bytes:
         """Sends one whole caller-built message and returns the reply (VeskCommandInvokeBuffer).
 
         For the host-interface client the message starts with its 12-byte header. Nothing of

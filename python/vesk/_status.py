@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import enum
+from typing import Any, Tuple
 
 
 class Status(enum.IntEnum):
@@ -32,7 +33,10 @@ _NAMES = {
 
 def status_name(status: int) -> str:
     """The words for a library status; "unknown status" for a value the library never gives."""
-    return _NAMES.get(status, "unknown status")
+    try:
+        return _NAMES[Status(status)]
+    except ValueError:
+        return "unknown status"
 
 
 class VeskError(Exception):
@@ -52,9 +56,26 @@ class VeskError(Exception):
             message += f": {detail}"
         super().__init__(message)
 
-    def __reduce__(self):  # keeps the fields across pickling (multiprocessing)
+    def __reduce__(self) -> Tuple[Any, ...]:  # keeps the fields across pickling
         return (type(self), (self.status, self.function, self.detail))
 
 
 class LibraryLoadError(OSError):
     """The shared library could not be found or loaded, or is not this library."""
+
+
+class LibraryArchitectureError(LibraryLoadError, VeskError):
+    """The library is built for another machine than the interpreter's (a 32-bit DLL in a
+    64-bit Python, say), which the loader reports only as error 193. It is both a
+    LibraryLoadError and a VeskError (status 1, function "load")."""
+
+    def __init__(self, message: str) -> None:
+        VeskError.__init__(self, Status.FAILURE, "load", message)
+        self.args = (message,)
+        self.message = message
+
+    def __str__(self) -> str:
+        return self.message
+
+    def __reduce__(self) -> Tuple[Any, ...]:
+        return (type(self), (self.message,))

@@ -24,14 +24,16 @@ files="include/VeskCommands.h $libdir/pkgconfig/VeskCommands.pc $package/VeskCom
 if [ -f "$tree/bin/VeskCommands.dll" ]; then
   windows=1
   files+=" bin/VeskCommands.dll bin/veskctl.exe $libdir/libVeskCommands.dll.a
-           $libdir/VeskCommands.lib $libdir/VeskCommands.def README.md LICENSE CHANGELOG.md"
+           $libdir/VeskCommands.lib $libdir/VeskCommands.def README.md LICENSE CHANGELOG.md
+           docs/veskctl.md"
 else
   windows=0
   files+=" $libdir/libVeskCommands.so $libdir/libVeskCommands.so.$major
            $libdir/libVeskCommands.so.$version bin/veskctl share/man/man1/veskctl.1
            share/doc/VeskCommands/README.md share/doc/VeskCommands/LICENSE
-           share/doc/VeskCommands/CHANGELOG.md"
+           share/doc/VeskCommands/CHANGELOG.md share/doc/VeskCommands/docs/veskctl.md"
 fi
+files+=" share/VeskCommands/schema/veskctl.schema.json share/VeskCommands/schema/profile.schema.json"
 for f in $files; do
   [ -e "$tree/$f" ] || fail "no $f"
 done
@@ -76,5 +78,21 @@ else
   done
 fi
 
+# Shipped stripped, each naming the debug file that the -debug archive puts beside it.
+if [ "$windows" -eq 0 ]; then
+  shipped="$libdir/libVeskCommands.so.$version bin/veskctl"
+  sections() { readelf -SW "$1"; }
+else
+  shipped="bin/VeskCommands.dll bin/veskctl.exe"
+  sections() { i686-w64-mingw32-objdump -h "$1"; }
+fi
+for file in $shipped; do
+  table=$(sections "$tree/$file")
+  if grep -qE '\.debug_|\.symtab' <<<"$table"; then fail "$file is not stripped"; fi
+  grep -q '\.gnu_debuglink' <<<"$table" || fail "$file names no debug file"
+done
+
+python3 "$root/tests/consumers/check_links.py" "$tree" >/dev/null || fail "broken links"
+
 [ "$status" -eq 0 ] || exit 1
-echo "$tree: every file in place; version $version throughout"
+echo "$tree: every file in place, stripped, links resolving; version $version throughout"

@@ -29,10 +29,18 @@ case "$mode" in
     cpack -G TGZ --config "$build/CPackConfig.cmake" -B "$work/packages" >/dev/null
     archive="$work/packages/VeskCommands-$version-linux-$(uname -m).tar.gz"
     [ -f "$archive" ] || { echo "no $archive" >&2; exit 1; }
+    (cd "$work/packages" && sha256sum --check --strict --quiet SHA256SUMS)
+    for listed in "$archive" "${archive%.tar.gz}-debug.tar.gz"; do
+      grep -q "  $(basename "$listed")\$" "$work/packages/SHA256SUMS" ||
+        { echo "SHA256SUMS does not list $(basename "$listed")" >&2; exit 1; }
+    done
     tar -xzf "$archive" -C "$work"
     tree="$work/$(basename "$archive" .tar.gz)"
     "$here/check_tree.sh" "$tree" "$version" "$libdir"
     readme_examples "$tree"
+    tar -xzf "${archive%.tar.gz}-debug.tar.gz" -C "$work"
+    python3 "$here/check_debuglink.py" objcopy "$tree/$libdir/libVeskCommands.so.$version" \
+      "$tree/bin/veskctl"
     ;;
   subproject)
     mkdir "$work/app"

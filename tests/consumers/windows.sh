@@ -92,7 +92,9 @@ expect "MSVC-mode consumer through find_package" "$want_msvc" "$(run "$msvc/cmak
 archive="VeskCommands-$version-win32"
 for zip in "$archive.zip" "$archive-debug.zip"; do
   [ -f "$work/packages/$zip" ] || { echo "cpack made no $zip" >&2; exit 1; }
+  grep -q "  $zip\$" "$work/packages/SHA256SUMS" || { echo "SHA256SUMS lacks $zip" >&2; exit 1; }
 done
+(cd "$work/packages" && sha256sum --check --strict --quiet SHA256SUMS)
 (cd "$work" && cmake -E tar xf "packages/$archive.zip")
 if [ -e "$work/$archive/bin/VeskCommands.dll.debug" ]; then
   echo "$archive.zip holds the debug information" >&2
@@ -101,8 +103,8 @@ fi
 "$here/check_tree.sh" "$work/$archive" "$version" lib
 cmake_consumer "$work/$archive" "$work/zip"
 (cd "$work" && cmake -E tar xf "packages/$archive-debug.zip")
-[ -f "$work/$archive/bin/VeskCommands.dll.debug" ] ||
-  { echo "$archive-debug.zip does not put the debug file beside the DLL" >&2; exit 1; }
+python3 "$here/check_debuglink.py" i686-w64-mingw32-objcopy "$work/$archive/bin/VeskCommands.dll" \
+  "$work/$archive/bin/veskctl.exe"
 echo "the release ZIP and its debug part unpack into one tree"
 
 mkdir -p "$work/subproject/app"

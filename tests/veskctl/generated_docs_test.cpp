@@ -109,10 +109,17 @@ TEST(GeneratedDocs, BashCompletesSubcommandsOptionsAndCommandNames) {
   const Case kCases[] = {
       {"subcommands", "veskctl r", {"raw", "report", "run"}},
       {"after a global option's value", "veskctl --capture x.json li", {"list"}},
-      {"output formats", "veskctl -o ''", {"json", "normal"}},
+      {"output formats", "veskctl -o ''", {"json", "normal", "prometheus"}},
       {"command names", "veskctl run CFG_GetCode", {"CFG_GetCodeVersions"}},
       {"a name with a blank, quoted", "veskctl run CFG_GetSOL", {"CFG_GetSOL\\ IDERState"}},
       {"names for --only", "veskctl report --only FWU", {"FWU_GetVersion"}},
+      {"names in lower case", "veskctl run cfg_getcode", {"CFG_GetCodeVersions"}},
+      {"the item after a comma",
+       "veskctl report --only CFG_GetPID,fwu",
+       {"CFG_GetPID,FWU_GetVersion"}},
+      {"after two commas",
+       "veskctl report --skip fwu_getversion,CFG_GetPID,cfg_getsol",
+       {"fwu_getversion,CFG_GetPID,CFG_GetSOL\\ IDERState"}},
       {"a subcommand's options", "veskctl report --sk", {"--skip"}},
       {"built-in profiles", "veskctl --profile unprov", {"unprovisioned"}},
       {"help topics", "veskctl help re", {"report"}},
@@ -130,6 +137,35 @@ TEST(GeneratedDocs, BashCompletesSubcommandsOptionsAndCommandNames) {
     }
     EXPECT_EQ(got, c.expected) << c.name << ": " << out;
   }
+}
+
+TEST(GeneratedDocs, ManRendersEverySectionWithTheReleaseDate) {
+  if (!HaveProgram("man")) GTEST_SKIP() << "no man (apt-get install man-db)";
+  int status = 0;
+  const std::string page = Shell("MANWIDTH=100 man -l " + kDir + "/veskctl.1 2>&1", &status);
+  ASSERT_EQ(status, 0) << page;
+  std::string headings;
+  std::istringstream in(page);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] >= 'A' && line[0] <= 'Z' && line.find("VESKCTL(1)") != 0) {
+      headings += line + "|";
+    }
+  }
+  EXPECT_EQ(headings,
+            "NAME|SYNOPSIS|DESCRIPTION|SUBCOMMANDS|OPTIONS|DEVICE|EXIT STATUS|ENVIRONMENT|FILES|"
+            "JSON OUTPUT|EXAMPLES|SEE ALSO|");
+  for (const char* variable : {"VESK_DEVICE_PROFILE", "VESK_DEVICE_LOG", "VESK_LIBRARY"}) {
+    EXPECT_NE(page.find(variable), std::string::npos) << variable;
+  }
+  EXPECT_NE(page.find("share/VeskCommands/schema/veskctl.schema.json"), std::string::npos);
+  // The help flag is described once, among the global options.
+  size_t helps = 0;
+  for (size_t at = 0; (at = page.find("Print this help message", at)) != std::string::npos; ++at) {
+    ++helps;
+  }
+  EXPECT_EQ(helps, 1u);
+  const std::string man = ReadFile(kDir + "/veskctl.1");
+  EXPECT_TRUE(std::regex_search(man, std::regex(R"(\.TH VESKCTL 1 "\d{4}-\d\d-\d\d")"))) << man;
 }
 
 TEST(GeneratedDocs, TheShellsAndTheManPageFormatterAcceptThem) {

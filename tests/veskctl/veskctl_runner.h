@@ -50,6 +50,14 @@ inline RunResult Veskctl(const std::vector<std::string>& args, const std::string
 #endif
   r.out = ReadFile(outPath);
   r.err = ReadFile(errPath);
+  // The schema test runs these tests once with the variable set, to validate every JSON
+  // document among the outputs.
+  if (const char* keep = std::getenv("VESKCTL_OUTPUT_DIR")) {
+    static int kept = 0;
+    std::ofstream(std::string(keep) + "/" + std::to_string(++kept) + "-exit" +
+                  std::to_string(r.exitCode) + ".out")
+        << r.out;
+  }
   std::remove(outPath.c_str());
   std::remove(errPath.c_str());
   return r;

@@ -183,6 +183,9 @@ int Tool::Main(int argc, char** argv) {
     return Finish(kExitSuccess);
   }
   if (!parseError.empty()) return Finish(Fail(kExitUsage, parseError));
+  if (renderer_->ReportOnly() && (o_.version || !cli_->report->parsed())) {
+    return Finish(Fail(kExitUsage, "-o " + o_.output + " goes with report only"));
+  }
   if (o_.version) {
     renderer_->Versions(CollectVersions());
     return Finish(kExitSuccess);

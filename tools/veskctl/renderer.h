@@ -50,6 +50,9 @@ class Renderer {
  public:
   virtual ~Renderer() = default;
 
+  // A form that renders a report and nothing else; the other subcommands refuse it.
+  virtual bool ReportOnly() const { return false; }
+
   virtual void Versions(const veskctl::Versions& versions) = 0;
   virtual void CommandList(const std::vector<ListedCommand>& rows) = 0;
   // `run` with one command.

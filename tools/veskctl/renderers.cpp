@@ -8,6 +8,7 @@ namespace veskctl {
 
 std::unique_ptr<Renderer> MakeTextRenderer(Console& console);
 std::unique_ptr<Renderer> MakeJsonRenderer(Console& console);
+std::unique_ptr<Renderer> MakePrometheusRenderer(Console& console);
 
 namespace {
 
@@ -20,6 +21,7 @@ struct OutputForm {
 const OutputForm kOutputForms[] = {
     {"normal", MakeTextRenderer},
     {"json", MakeJsonRenderer},
+    {"prometheus", MakePrometheusRenderer},
 };
 
 }  // namespace

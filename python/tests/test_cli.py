@@ -1,0 +1,79 @@
+"""python3 -m vesk says what veskctl says: the same text, the same JSON, the same exit codes."""
+
+import json
+import os
+import subprocess
+import sys
+
+import pytest
+
+from conftest import LIBRARY, PACKAGE_DIR
+
+VESKCTL = os.environ.get("VESKCTL", "")
+PROFILES = ["default", "v5", "v2", "unprovisioned", "absent"]
+ARGUMENTS = [
+    ["report"],
+    ["report", "-o", "json"],
+    ["report", "--only", "CFG_GetPID,cfg_getcertificatehashentry", "-o", "json"],
+    ["report", "--skip", "CFG_EnumerateHashHandles", "-o", "json"],
+    ["-o", "json", "run", "CFG_GetConfigServerInfo", "CFG_GetProvisioningMode"],
+    ["run", "STATE_GetORVState", "-o", "json"],
+    ["list", "-o", "json"],
+]
+
+
+def run(program, args, profile):
+    env = dict(os.environ, VESK_LIBRARY=LIBRARY, VESK_DEVICE_PROFILE=f"builtin:{profile}",
+               PYTHONPATH=str(PACKAGE_DIR), LC_ALL="C")
+    return subprocess.run(program + args, env=env, capture_output=True, text=True, timeout=120)
+
+
+def comparable(out, args):
+    if "json" not in args:
+        return out
+    doc = json.loads(out)
+    # The error's words are each tool's own; its exit code is not.
+    if "error" in doc:
+        doc["error"]["message"] = "..."
+    # The parameter sizes are in veskctl's catalogue, which the exports do not give.
+    for row in doc.get("commands", []) if args[0] == "list" else []:
+        row.pop("parameter_size", None)
+    return doc
+
+
+@pytest.mark.skipif(not VESKCTL, reason="VESKCTL names no built veskctl")
+@pytest.mark.parametrize("profile", PROFILES)
+@pytest.mark.parametrize("args", ARGUMENTS, ids=" ".join)
+def test_the_module_says_what_veskctl_says(profile, args):
+    ours = run([sys.executable, "-m", "vesk"], args, profile)
+    theirs = run([VESKCTL], args, profile)
+    assert ours.returncode == theirs.returncode, ours.stderr
+    assert comparable(ours.stdout, args) == comparable(theirs.stdout, args)
+
+
+@pytest.mark.parametrize("args, exit_code, message", [
+    pytest.param(["run", "NoSuchCommand"], 2, "unknown command 'NoSuchCommand'", id="unknown"),
+    pytest.param(["run", "CFG_GetPID", "CFG_GetPID", "--param", "00"], 2,
+                 "--param goes with exactly one command", id="param with two"),
+    pytest.param(["run", "STATE_GetORVState", "--param", "0g"], 2, "bad --param", id="bad hex"),
+    pytest.param(["report", "--only", "CFG_StartConfiguration"], 2,
+                 "is an action; a report runs queries only", id="an action in a report"),
+    pytest.param(["run", "CFG_StartConfiguration"], 2, "Add --yes to run it",
+                 id="an action without --yes"),
+    pytest.param([], 2, "a subcommand is required", id="no subcommand"),
+])
+def test_refusals_are_json_documents_with_their_exit_code(args, exit_code, message):
+    done = run([sys.executable, "-m", "vesk", "-o", "json"], args, "default")
+    assert done.returncode == exit_code
+    doc = json.loads(done.stdout)
+    assert doc["format_version"] == 2
+    assert doc["error"]["exit"] == exit_code and message in doc["error"]["message"]
+    assert message in done.stderr
+
+
+def test_without_a_device_it_exits_3():
+    env = dict(os.environ, VESK_LIBRARY=LIBRARY, PYTHONPATH=str(PACKAGE_DIR))
+    env.pop("VESK_DEVICE_PROFILE")
+    done = subprocess.run([sys.executable, "-m", "vesk", "report"], env=env,
+                          capture_output=True, text=True, timeout=120)
+    assert done.returncode == 3 and "no VESK device" in done.stderr and done.stdout == ""

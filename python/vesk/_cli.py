@@ -1,0 +1,345 @@
+"""``python3 -m vesk``: list, run and report, as text or as veskctl's JSON documents."""
+
+from __future__ import annotations
+
+import argparse
+import json
+import sys
+from typing import Any, Dict, Iterable, List, Optional, Sequence, TextIO, Tuple
+
+from ._library import Command, Library, Result
+from ._native import ENVIRONMENT_VARIABLE
+from ._status import LibraryLoadError, Status, VeskError, status_name
+from ._tree import Field, parse_text
+
+FORMAT_VERSION = 2
+
+EXIT_SUCCESS = 0
+EXIT_COMMAND_FAILED = 1
+EXIT_USAGE = 2
+EXIT_NO_DEVICE = 3
+EXIT_OUTPUT_FAILED = 4
+
+_ORV_STATE = 0x01000001
+_CONFIG_SERVER_INFO = 0x0400000A
+_CONFIG_SERVER_DATA = 0x0400004E
+_SELECTED_SERVICE_PROVIDER = 0x0900000A
+_CONNECTIVITY = 0x09000002
+_CONNECTIVITY_V2 = 0x0900000D
+_FWU_VERSION = 0x10000000
+_ENUMERATE_HASH_HANDLES = 0x0400002C
+_CERTIFICATE_HASH_ENTRY = 0x0400002D
+# The handle list's reply: a count at 16, then up to 32 handles of 4 bytes from 20.
+_HASH_HANDLES = (16, 20, 32)
+
+# The result paths whose values are numbers on the wire, for the JSON's "number" (code 0: any
+# command). veskctl holds the same table; the tests compare the two tools' documents.
+_CONNECTIVITY_IDENTIFIERS = ("SupportChannelIdentifier", "ServiceTypeInfo/ServiceTypeIdentifier",
+                             "ServiceContractInfo/ServiceTypeIdentifier")
+WIRE_NUMBER_PATHS = frozenset(
+    [(0, "Status")]
+    + [(_ORV_STATE, f"StateData/{name}") for name in (
+        "LinkStatus", "HwSku", "CryptoFuse", "FlashProtaction", "LastVRELResetReason")]
+    + [(_CONFIG_SERVER_INFO, "Port"), (_CONFIG_SERVER_DATA, "ServerPort"),
+       (_SELECTED_SERVICE_PROVIDER, "ServiceType"),
+       (_CONNECTIVITY, "ServiceContractInfo/Policy/SessionIdleTimeout"),
+       (_CONNECTIVITY_V2, "ServiceContractInfo/ContractStatus")]
+    + [(_CONNECTIVITY_V2, f"ServiceContractInfo/ProactivePolicy/{name}") for name in (
+        "HourOfDay", "MinuteOfHour", "PeriodicSessionDurationLimit")]
+    + [(code, path) for code in (_CONNECTIVITY, _CONNECTIVITY_V2)
+       for path in _CONNECTIVITY_IDENTIFIERS]
+    + [(_FWU_VERSION, name) for name in (
+        "Sku", "SBXVer", "NBXVer", "Vendor", "LastFwUpdateStatus", "HwSku",
+        "EnabledUpdateInterfaces")])
+
+
+class UsageError(Exception):
+    pass
+
+
+def plain_decimal(text: str) -> Optional[int]:
+    """The value of a decimal without sign or leading zero, up to 19 digits; else None."""
+    if not text or len(text) > 19 or (len(text) > 1 and text[0] == "0"):
+        return None
+    if not all("0" <= c <= "9" for c in text):
+        return None
+    return int(text)
+
+
+def tree_json(code: int, fields: Iterable[Field], prefix: str = "") -> List[Dict[str, Any]]:
+    """Result nodes as veskctl writes them: name, value, number (wire numbers only), children."""
+    nodes = []
+    for field in fields:
+        path = f"{prefix}/{field.name}" if prefix else field.name
+        node: Dict[str, Any] = {"name": field.name, "value": field.value}
+        number = plain_decimal(field.value) if not field.children else None
+        if number is not None and ((0, path) in WIRE_NUMBER_PATHS
+                                   or (code, path) in WIRE_NUMBER_PATHS):
+            node["number"] = number
+        node["children"] = tree_json(code, field.children, path)
+        nodes.append(node)
+    return nodes
+
+
+def firmware_status(result: Result) -> Optional[int]:
+    if not result.ok or not result.fields or result.fields[0].name != "Status":
+        return None
+    return plain_decimal(result.fields[0].value)
+
+
+def code_text(code: int) -> str:
+    return f"0x{code:08X}"
+
+
+class Outcome:
+    """One command as run, with the enumerated item it was run for, if any."""
+
+    def __init__(self, command: Command, result: Result,
+                 item: Optional[Tuple[str, int, bytes]] = None) -> None:
+        self.command = command
+        self.result = result
+        self.item = item
+
+    def json(self) -> Dict[str, Any]:
+        r = self.result
+        doc: Dict[str, Any] = {"command": self.command.name, "code": code_text(r.code)}
+        if self.item is not None:
+            doc[self.item[0]] = self.item[1]
+            doc["parameter"] = self.item[2].hex().upper()
+        doc["status"] = r.status
+        doc["status_name"] = status_name(r.status)
+        doc["firmware_status"] = firmware_status(r)
+        # JSON holds text: bytes that are not UTF-8 become U+FFFD there, as in veskctl's.
+        doc["result"] = (tree_json(r.code, parse_text(r.text_bytes.decode("utf-8", "replace")))
+                         if r.ok else None)
+        return doc
+
+    def heading(self) -> str:
+        heading = f"=== {self.command.stripped_name} ({code_text(self.command.code)})"
+        if self.item is not None:
+            heading += f" {self.item[0]} {self.item[1]}"
+        return heading + " ==="
+
+    def body(self) -> str:
+        r = self.result
+        if r.ok:
+            return r.text
+        if r.status == Status.NOT_SUPPORTED:
+            return status_name(r.status) + "\n"
+        return f"failed: {status_text(r.status)}\n"
+
+    @property
+    def failed(self) -> bool:
+        """A report counts every failure but "not supported"."""
+        return self.result.status not in (Status.SUCCESS, Status.NOT_SUPPORTED)
+
+
+def status_text(status: int) -> str:
+    return f"status {status} ({status_name(status)})"
+
+
+def listed_handles(lib: Library, listing: Result) -> Optional[List[int]]:
+    """The handles the list query stored, or None when it listed none it can be trusted for."""
+    if firmware_status(listing) != 0:
+        return None
+    raw = lib.last_response(_ENUMERATE_HASH_HANDLES)
+    count_at, items_at, most = _HASH_HANDLES
+    if len(raw) < count_at + 4:
+        return None
+    count = int.from_bytes(raw[count_at:count_at + 4], "little")
+    if count > most or len(raw) < items_at + 4 * count:
+        return None
+    return [int.from_bytes(raw[items_at + 4 * i:items_at + 4 * i + 4], "little")
+            for i in range(count)]
+
+
+def report(lib: Library, only: Sequence[Command], skip: Sequence[Command]) -> List[Outcome]:
+    """Every query in registry order; the hash entry once for each handle the list gave."""
+    only_codes = {c.code for c in only}
+    skip_codes = {c.code for c in skip}
+    registered = {c.code: c for c in lib.commands()}
+    handles: Optional[List[int]] = None
+    listed = False
+    outcomes = []
+    for command in lib.commands():
+        if command.action or command.code in skip_codes:
+            continue
+        if only_codes and command.code not in only_codes:
+            continue
+        if command.code != _CERTIFICATE_HASH_ENTRY:
+            result = lib.run(command.code, check=False)
+            outcomes.append(Outcome(command, result))
+            if command.code == _ENUMERATE_HASH_HANDLES:
+                listed, handles = True, listed_handles(lib, result)
+            continue
+        if not listed and _ENUMERATE_HASH_HANDLES in registered:
+            # Left out of the report, but its handles are needed all the same.
+            listed = True
+            handles = listed_handles(lib, lib.run(_ENUMERATE_HASH_HANDLES, check=False))
+        if handles is None:
+            outcomes.append(Outcome(command, lib.run(command.code, check=False)))
+            continue
+        for handle in handles:
+            parameter = handle.to_bytes(4, "little")
+            outcomes.append(Outcome(command, lib.run(command.code, parameter, check=False),
+                                    ("handle", handle, parameter)))
+    return outcomes
+
+
+def parse_hex(text: str, what: str) -> bytes:
+    try:
+        return bytes.fromhex(text)
+    except ValueError:
+        raise UsageError(f"bad {what}: not an even number of hex digits") from None
+
+
+def resolve(lib: Library, names: Iterable[str]) -> List[Command]:
+    commands = []
+    for part in names:
+        for name in part.split(","):
+            try:
+                ref: Any = int(name, 0)
+            except ValueError:
+                ref = name
+            try:
+                commands.append(lib.command(ref))
+            except (VeskError, ValueError):
+                raise UsageError(f"unknown command '{name}' (see python3 -m vesk list)") from None
+    return commands
+
+
+def parser() -> argparse.ArgumentParser:
+    p = argparse.ArgumentParser(
+        prog="python3 -m vesk",
+        description="The VeskCommands library from Python: the registered commands, one or "
+        f"more commands' results, or a whole report. The library is found as vesk.Library() "
+        f"finds it ({ENVIRONMENT_VARIABLE}, else the default install place).")
+    # -o goes before or after the subcommand, as veskctl's.
+    common = argparse.ArgumentParser(add_help=False)
+    common.add_argument("-o", "--output", choices=("normal", "json"), default=argparse.SUPPRESS,
+                        help="output format (json: the documents of veskctl -o json)")
+    p = argparse.ArgumentParser(prog=p.prog, description=p.description, parents=[common])
+    sub = p.add_subparsers(dest="subcommand", metavar="SUBCOMMAND")
+    sub.add_parser("list", help="the registered commands", parents=[common])
+    run = sub.add_parser("run", help="run commands and print their results", parents=[common])
+    run.add_argument("commands", nargs="+", metavar="NAME|CODE")
+    run.add_argument("--param", metavar="HEX", help="parameter bytes, for one command")
+    run.add_argument("--yes", action="store_true",
+                     help="confirm commands that change the firmware's configuration")
+    rep = sub.add_parser("report", help="run every query", parents=[common])
+    rep.add_argument("--only", action="append", default=[], metavar="NAMES")
+    rep.add_argument("--skip", action="append", default=[], metavar="NAMES")
+    return p
+
+
+class Tool:
+    def __init__(self, output: str, out: TextIO, err: TextIO) -> None:
+        self.json = output == "json"
+        self.out = out
+        self.err = err
+        self.doc: Dict[str, Any] = {"format_version": FORMAT_VERSION}
+
+    def fail(self, exit_code: int, message: str) -> int:
+        self.err.write(f"python3 -m vesk: {message}\n")
+        self.doc["error"] = {"exit": exit_code, "message": message}
+        return exit_code
+
+    def finish(self, exit_code: int) -> int:
+        if self.json:
+            if exit_code == EXIT_SUCCESS:
+                self.doc.pop("error", None)
+            self.out.write(json.dumps(self.doc, indent=2, ensure_ascii=False) + "\n")
+        try:
+            self.out.flush()
+        except OSError as error:
+            self.err.write(f"python3 -m vesk: output could not be written: {error}\n")
+            return EXIT_OUTPUT_FAILED
+        return exit_code
+
+    def list(self, lib: Library, args: argparse.Namespace) -> int:
+        rows = []
+        # Without veskctl's PARAMETER column: the parameter sizes live in its catalogue, which the
+        # exports do not give.
+        lines = ["CODE        TYPE                       NAME"]
+        for c in lib.commands():
+            type_name = ("action" if c.action else "query") + (
+                ", takes a parameter" if c.takes_parameter else "")
+            rows.append({"command": c.name, "code": code_text(c.code), "type": c.type,
+                         "type_name": type_name})
+            lines.append(f"{code_text(c.code)}  {type_name:<26} {c.name}")
+        if self.json:
+            self.doc["commands"] = rows
+        else:
+            self.out.write("\n".join(lines) + "\n")
+        return EXIT_SUCCESS
+
+    def sections(self, outcomes: List[Outcome]) -> None:
+        if self.json:
+            self.doc["commands"] = [o.json() for o in outcomes]
+        else:
+            self.out.write("\n".join(o.heading() + "\n" + o.body() for o in outcomes))
+
+    def run(self, lib: Library, args: argparse.Namespace) -> int:
+        commands = resolve(lib, args.commands)
+        if args.param is not None and len(commands) != 1:
+            raise UsageError("--param goes with exactly one command")
+        parameter = None if args.param is None else parse_hex(args.param, "--param")
+        for c in commands:
+            if c.action and not args.yes:
+                raise UsageError(f"{c.stripped_name} changes the firmware's configuration; "
+                                 "nothing was sent. Add --yes to run it.")
+        outcomes = [Outcome(c, lib.run(c.code, parameter, check=False)) for c in commands]
+        failed = [o for o in outcomes if not o.result.ok]
+        if len(outcomes) == 1:
+            if self.json:
+                self.doc.update(outcomes[0].json())
+            elif not failed:
+                self.out.write(outcomes[0].result.text)
+        else:
+            self.sections(outcomes)
+        if not failed:
+            return EXIT_SUCCESS
+        for o in failed:
+            self.err.write(f"python3 -m vesk: {o.command.stripped_name} failed: "
+                           f"{status_text(o.result.status)}\n")
+        if len(failed) == 1:
+            message = f"{failed[0].command.stripped_name} failed: " + status_text(
+                failed[0].result.status)
+        else:
+            message = f"{len(failed)} of {len(outcomes)} commands failed"
+        self.doc["error"] = {"exit": EXIT_COMMAND_FAILED, "message": message}
+        return EXIT_COMMAND_FAILED
+
+    def report(self, lib: Library, args: argparse.Namespace) -> int:
+        only = resolve(lib, args.only)
+        for c in only:
+            if c.action:
+                raise UsageError(f"{c.stripped_name} is an action; a report runs queries only")
+        outcomes = report(lib, only, resolve(lib, args.skip))
+        self.sections(outcomes)
+        if any(o.failed for o in outcomes):
+            return self.fail(EXIT_COMMAND_FAILED, "some commands failed; see the report")
+        return EXIT_SUCCESS
+
+
+def main(argv: Optional[Sequence[str]] = None, out: TextIO = sys.stdout,
+         err: TextIO = sys.stderr) -> int:
+    args = parser().parse_args(argv)
+    tool = Tool(getattr(args, "output", "normal"), out, err)
+    if args.subcommand is None:
+        return tool.finish(tool.fail(EXIT_USAGE, "a subcommand is required: list, run or report"))
+    try:
+        lib = Library()
+    except LibraryLoadError as error:
+        return tool.finish(tool.fail(EXIT_NO_DEVICE, str(error)))
+    try:
+        lib.open()
+    except VeskError:
+        return tool.finish(tool.fail(EXIT_NO_DEVICE, "no VESK device or firmware client"))
+    try:
+        code = getattr(tool, args.subcommand)(lib, args)
+    except UsageError as error:
+        code = tool.fail(EXIT_USAGE, str(error))
+    finally:
+        lib.close()
+    return tool.finish(code)

@@ -1,0 +1,36 @@
+// A report as the Prometheus text exposition format, for the textfile collectors of the node
+// and Windows exporters: the report's success and duration, each query's library and firmware
+// status, the firmware's versions as info metrics and its states as state sets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/veskctl/result_tree.h"
+
+namespace veskctl {
+
+// One query of the report as it ran.
+struct MetricSection {
+  std::string name;  // as the library holds it; a trailing blank is dropped in labels
+  uint32_t code = 0;
+  bool available = true;  // false: its firmware client is missing, so it did not run
+  uint32_t status = 0;    // the library's status, when available
+  bool hasFirmwareStatus = false;
+  uint64_t firmwareStatus = 0;     // the result's Status line, when it ran
+  std::vector<ResultNode> result;  // empty unless status is 0
+  bool hasHandle = false;          // an enumerated entry, read by this handle
+  uint32_t handle = 0;
+};
+
+// The exposition text. success is the report's own verdict; a query that is not available, or
+// failed other than as "not supported", makes the metric 0 whatever success says.
+std::string PrometheusReport(const std::vector<MetricSection>& sections, double seconds,
+                             bool success);
+
+// A label value as the format writes it: \, " and line feeds escaped, bytes that are not UTF-8
+// replaced by U+FFFD.
+std::string PrometheusLabelValue(const std::string& text);
+
+}  // namespace veskctl

@@ -1,0 +1,67 @@
+// The report as metrics for the exporters' textfile collectors (`-o prometheus`). The
+// exposition is written whole at the end, so that a collector never reads half a report;
+// a run that ended before its report still says that it did not succeed.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/veskctl/console.h"
+#include "tools/veskctl/prometheus.h"
+#include "tools/veskctl/renderer.h"
+
+namespace veskctl {
+
+namespace {
+
+class PrometheusRenderer : public Renderer {
+ public:
+  explicit PrometheusRenderer(Console& console) : console_(console) {}
+
+  bool ReportOnly() const override { return true; }
+
+  void Versions(const veskctl::Versions&) override {}
+  void CommandList(const std::vector<ListedCommand>&) override {}
+  void Result(const CommandResult& r) override { Section(r); }
+  void BeginSections() override {}
+
+  void Section(const CommandResult& r) override {
+    MetricSection s;
+    s.name = r.name;
+    s.code = r.what.code;
+    // A query that was not put to the firmware, for whatever reason, did not run.
+    s.available = r.asking == Asking::kAsked;
+    s.status = r.status;
+    if (s.available) {
+      s.hasFirmwareStatus = FirmwareStatus(r, &s.firmwareStatus);
+      if (r.status == 0) s.result = r.result;
+    }
+    s.hasHandle = r.what.item != nullptr;
+    s.handle = r.what.itemValue;
+    sections_.push_back(std::move(s));
+  }
+
+  void Raw(const RawExchange&) override {}
+  void BeginChecks() override {}
+  void Check(const DoctorCheck&) override {}
+  void Diagnostics(const std::vector<std::string>&) override {}
+
+  void End(int exitCode, const std::string&) override {
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started_;
+    console_.Write(
+        PrometheusReport(sections_, sections_.empty() ? 0 : took.count(), exitCode == 0));
+  }
+
+ private:
+  Console& console_;
+  const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  std::vector<MetricSection> sections_;
+};
+
+}  // namespace
+
+std::unique_ptr<Renderer> MakePrometheusRenderer(Console& console) {
+  return std::make_unique<PrometheusRenderer>(console);
+}
+
+}  // namespace veskctl
