@@ -41,9 +41,10 @@ bench: deps
 	  bench/invoke_memory.py build/release/bench --check; memory=$$?; \
 	  test $$cost -eq 0 && test $$memory -eq 0
 
-# The release archives: build/release/packages/VeskCommands-<version>-linux-<machine>.tar.gz
-# and build/windows/packages/VeskCommands-<version>-win32.zip (with -debug.zip, the DLL's
-# debug information).
+# The release archives: build/release/packages/VeskCommands-<version>-linux-<machine>.tar.gz,
+# build/windows/packages/VeskCommands-<version>-win32.zip (x86) and
+# build/windows-x64/packages/VeskCommands-<version>-win64.zip (x64), each ZIP with its
+# -debug.zip, the DLL's debug information.
 package: deps
 	scripts/install-deps.sh windows
 	cmake --preset release
@@ -52,6 +53,9 @@ package: deps
 	cmake --preset windows
 	cmake --build --preset windows -j$(JOBS)
 	cd build/windows && cpack
+	cmake --preset windows-x64
+	cmake --build --preset windows-x64 -j$(JOBS)
+	cd build/windows-x64 && cpack
 
 # Every fuzz target under libFuzzer for SECONDS seconds each, all at once (one core each, as
 # many at a time as there are cores), on its corpus and dictionary; see docs/fuzzing.md.

@@ -60,7 +60,8 @@ else
   # What the files' properties show, decompiled from their resources.
   copyright=$(grep -m1 '^Copyright ' "$root/LICENSE")
   for file in bin/VeskCommands.dll bin/veskctl.exe; do
-    rc=$(i686-w64-mingw32-windres -J coff -O rc -i "$tree/$file")
+    # The x86-64 windres reads the images of both architectures.
+    rc=$(x86_64-w64-mingw32-windres -J coff -O rc -i "$tree/$file")
     field() { sed -n "s/^ *VALUE \"$1\", \"\(.*\)\"\$/\1/p" <<<"$rc"; }
     stated "$file's FILEVERSION" "$(sed -n 's/^ *FILEVERSION //p' <<<"$rc")" \
       "$major, $minor, $patch, 0"
