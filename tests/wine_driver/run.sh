@@ -25,7 +25,7 @@ step() { echo "== $* ($((SECONDS - start)) s)"; }
 machine() {
   local pe
   pe=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
-  od -An -tx2 -j$((pe + 4)) -N2 "$1" | tr -d ' '
+  printf '%x' "0x$(od -An -tx2 -j$((pe + 4)) -N2 "$1" | tr -d ' ')"
 }
 client_machine=$(machine "$win/VeskCommands.dll")
 if [ "$(machine "$driver/vesk_test_driver.sys")" = 8664 ]; then
