@@ -11,7 +11,7 @@
 #   - MSVC mode: a C program compiled by clang for the architecture's *-pc-windows-msvc,
 #     linked by lld-link against VeskCommands.lib (on x86 under its default /SAFESEH, which the
 #     GNU import library fails); the same through the CMake package, which must hand lld-link
-#     VeskCommands.lib;
+#     VeskCommands.lib (and, with the other architecture's tree searched first, pass it over);
 #   - the ZIP that cpack makes (and its debug part): unpacked, checked, the CMake project
 #     built against it;
 #   - a MinGW project that add_subdirectory()s the source tree (tests/consumers/subproject).
@@ -129,9 +129,15 @@ fi
 cp "$tree/bin/VeskCommands.dll" "$msvc/"
 expect "MSVC-mode consumer (lld-link, VeskCommands.lib)" "$want_msvc" "$(run "$msvc/consumer.exe")"
 
+# With the other architecture's tree searched first, find_package must pass it over.
+prefixes=$tree
+[ -z "$other_tree" ] || prefixes="$other_tree;$tree"
 cmake -S "$here/msvc" -B "$msvc/cmake" --toolchain "$here/msvc/toolchain-clang-msvc.cmake" \
-  -DVESK_MSVC_TARGET="$msvc_target" -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$tree" -DKERNEL32_LIB="$msvc/kernel32.lib" \
-  >/dev/null
+  -DVESK_MSVC_TARGET="$msvc_target" -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefixes" \
+  -DKERNEL32_LIB="$msvc/kernel32.lib" >/dev/null
+found=$(sed -n 's/^VeskCommands_DIR:PATH=//p' "$msvc/cmake/CMakeCache.txt")
+[ "$found" = "$tree/lib/cmake/VeskCommands" ] ||
+  { echo "find_package chose $found, not the package of $tree" >&2; exit 1; }
 cmake --build "$msvc/cmake" >/dev/null
 cp "$tree/bin/VeskCommands.dll" "$msvc/cmake/"
 expect "MSVC-mode consumer through find_package" "$want_msvc" "$(run "$msvc/cmake/consumer.exe")"

@@ -16,6 +16,9 @@ set(CMAKE_C_COMPILER clang)
 set(CMAKE_C_COMPILER_TARGET ${VESK_MSVC_TARGET})
 # Its check links a program with the C runtime, which is not there.
 set(CMAKE_C_COMPILER_WORKS ON)
+# The compiler checks build a static library instead, so that CMake still learns the pointer
+# size, by which the VeskCommands package refuses a tree of the other architecture.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_C_FLAGS_INIT "-ffreestanding")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld-link -nostdlib -Xlinker /nodefaultlib")
 set(CMAKE_C_STANDARD_LIBRARIES "" CACHE STRING "No Windows SDK libraries" FORCE)
