@@ -52,11 +52,13 @@ bench: deps
 	  test $$cost -eq 0 && test $$memory -eq 0
 
 # The release archives, each folder with SHA256SUMS over what it holds:
-#   build/release/packages  VeskCommands-<version>-linux-<machine>.tar.gz (and -debug.tar.gz, the
-#                           binaries' debug information) and the pure wheel vesk-<version>-py3-none-any.whl
-#   build/windows/packages  VeskCommands-<version>-win32.zip (and -debug.zip) and the wheel
-#                           vesk-<version>-py3-none-win32.whl with the DLL inside; also
-#                           vesk-<version>-py3-none-win_amd64.whl when build/windows-x64 holds an x64 DLL
+#   build/release/packages      VeskCommands-<version>-linux-<machine>.tar.gz (and -debug.tar.gz,
+#                               the binaries' debug information) and the pure wheel
+#                               vesk-<version>-py3-none-any.whl
+#   build/windows/packages      VeskCommands-<version>-win32.zip (x86, and -debug.zip) and the
+#                               wheel vesk-<version>-py3-none-win32.whl with the x86 DLL inside
+#   build/windows-x64/packages  VeskCommands-<version>-win64.zip (x64, and -debug.zip) and the
+#                               wheel vesk-<version>-py3-none-win_amd64.whl with the x64 DLL
 # The wheels are built offline with Debian's setuptools, wheel and pip.
 PYTHON ?= /usr/bin/python3
 package: deps
@@ -68,10 +70,11 @@ package: deps
 	cmake --preset windows
 	cmake --build --preset windows -j$(JOBS)
 	$(PYTHON) python/make_wheel.py build/windows/packages --dll build/windows/VeskCommands.dll
-	if [ -f build/windows-x64/VeskCommands.dll ]; then \
-	  $(PYTHON) python/make_wheel.py build/windows/packages --dll build/windows-x64/VeskCommands.dll; \
-	fi
 	cd build/windows && cpack
+	cmake --preset windows-x64
+	cmake --build --preset windows-x64 -j$(JOBS)
+	$(PYTHON) python/make_wheel.py build/windows-x64/packages --dll build/windows-x64/VeskCommands.dll
+	cd build/windows-x64 && cpack
 
 # Every fuzz target under libFuzzer for SECONDS seconds each, all at once (one core each, as
 # many at a time as there are cores), on its corpus and dictionary; see docs/fuzzing.md.

@@ -18,9 +18,21 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VeskCommandsConfig.cma
                               ${PROJECT_BINARY_DIR}/VeskCommandsConfig.cmake
                               INSTALL_DESTINATION ${VESK_CMAKE_PACKAGE_DIR})
 # Any 1.x satisfies a request for 1.y with y <= x; the pointer size must match (a 32-bit DLL
-# cannot load into a 64-bit program).
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/VeskCommandsConfigVersion.cmake
+# cannot load into a 64-bit program). Each architecture installs a tree of its own, and a
+# tree of the other one is refused by name rather than as CMake's bare "(32bit)".
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/VeskCommandsConfigVersionBasic.cmake
                                  COMPATIBILITY SameMajorVersion)
+file(READ ${PROJECT_BINARY_DIR}/VeskCommandsConfigVersionBasic.cmake VESK_BASIC_VERSION_CHECK)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(VESK_ARCHITECTURE x64)
+  set(VESK_OTHER_ARCHITECTURE x86)
+else()
+  set(VESK_ARCHITECTURE x86)
+  set(VESK_OTHER_ARCHITECTURE x64)
+endif()
+math(EXPR VESK_POINTER_BITS "${CMAKE_SIZEOF_VOID_P} * 8")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/VeskCommandsConfigVersion.cmake.in
+               ${PROJECT_BINARY_DIR}/VeskCommandsConfigVersion.cmake @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/VeskCommandsConfig.cmake
               ${PROJECT_BINARY_DIR}/VeskCommandsConfigVersion.cmake
         DESTINATION ${VESK_CMAKE_PACKAGE_DIR})

@@ -1,14 +1,20 @@
-# The release archives, made by cpack from the install rules: a ZIP on Windows, a tar.gz on
-# Linux, each with one top folder named after it; the shipped binaries' debug information goes
-# into an archive of its own ("-debug"), and SHA256SUMS beside them lists every archive.
+# The release archives, made by cpack from the install rules: a ZIP on Windows (win32 for x86,
+# win64 for x64), a tar.gz on Linux, each with one top folder named after it; the shipped
+# binaries' debug information goes into an archive of its own ("-debug"), and SHA256SUMS
+# beside them lists every archive.
 set(CPACK_PACKAGE_NAME VeskCommands)
 set(CPACK_PACKAGE_VENDOR "${VESK_AUTHORS}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 if(WIN32)
+  # One archive for each architecture, as each has a tree of its own.
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_SYSTEM_NAME win32)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_SYSTEM_NAME win64)
+  else()
+    set(CPACK_SYSTEM_NAME win32)
+  endif()
 else()
   set(CPACK_GENERATOR TGZ)
   string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAME)

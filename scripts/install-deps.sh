@@ -12,13 +12,15 @@ native=(cmake make git g++ libgtest-dev libgmock-dev nlohmann-json3-dev libcli11
         libbenchmark-dev clang-format python3 python3-pytest zsh groff-base pkg-config
         python3-setuptools python3-wheel python3-pip python3-venv python3-mypy
         python3-jsonschema python3-prometheus-client man-db)
-# The cross build compiles GoogleTest from its source package and takes the header-only
-# libraries from the host; wine32 needs the i386 architecture, added below. llvm's dlltool
-# makes the MSVC-style import library; clang and lld build the MSVC-mode consumer, pkg-config
-# the MinGW one. The Windows wheels are built with the same Python tools as the pure one.
-windows=(cmake make g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest nlohmann-json3-dev
-         libcli11-dev wine wine32 llvm clang lld pkg-config python3 python3-setuptools
-         python3-wheel python3-pip)
+# The cross builds (x86 and x64) compile GoogleTest from its source package and take the
+# header-only libraries from the host. wine64 runs the 64-bit prefix; wine32 (which needs the
+# i386 architecture, added below) the 32-bit prefix and the 32-bit programs in the 64-bit one.
+# llvm's dlltool makes the MSVC-style import library; clang and lld build the MSVC-mode
+# consumer, pkg-config the MinGW one. The Windows wheels are built with the same Python tools
+# as the pure one.
+windows=(cmake make git g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64
+         binutils-mingw-w64-x86-64 googletest nlohmann-json3-dev libcli11-dev wine wine32 wine64
+         llvm clang lld pkg-config python3 python3-setuptools python3-wheel python3-pip)
 
 # The instruction table of `make bench` counts with callgrind.
 bench=(valgrind libbenchmark-dev)

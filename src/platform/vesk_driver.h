@@ -22,4 +22,9 @@ constexpr uint32_t kIoctlConnectClient = 0x8000E004;
 constexpr uint32_t kControlReplyLength = 5;
 constexpr uint32_t kClientGuidLength = 16;
 
+// Every buffer of these requests and of the messages is bytes at fixed offsets, with no
+// pointer-sized field: a 32-bit process (through WoW64) and a 64-bit one send and receive the
+// same bytes, and a 64-bit driver needs no 32-bit variant of any of them.
+static_assert(sizeof(win32::GUID) == kClientGuidLength, "the connect request's input");
+
 }  // namespace vesk

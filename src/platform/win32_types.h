@@ -1,12 +1,34 @@
 // The Win32 types and constants that the device client and its platform layer speak.
-// Targeting Windows they are the system's own; everywhere else they are declared here, in
-// the shapes of a 32-bit Windows process, for the portable stand-in. Code that uses them
+// Targeting Windows they are the system's own; everywhere else they are declared here for the
+// portable stand-in, laid out as the host lays them out, with the size fields SetupAPI
+// expects from a 32-bit Windows process. Code that uses them
 // names them unqualified inside `using namespace vesk::win32`, so that the system's macros
 // (INVALID_HANDLE_VALUE, ERROR_IO_PENDING, ...) and these declarations read the same.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+namespace vesk::win32 {
+
+// The layouts of the records the device client hands to the system, in a 32-bit and in a
+// 64-bit process. Handles and ULONG_PTR take the pointer's size; SetupAPI packs its records to
+// one byte in a 32-bit process and aligns them naturally in a 64-bit one, which is why the
+// detail record is 6 bytes there and 8 here. Checked against the declarations below.
+struct RecordLayout {
+  size_t pointer;  // HANDLE, ULONG_PTR, SIZE_T
+  // OVERLAPPED: Internal at 0, then these.
+  size_t overlappedSize, overlappedInternalHigh, overlappedOffset, overlappedOffsetHigh,
+      overlappedEvent;
+  // SP_DEVICE_INTERFACE_DATA: cbSize at 0, InterfaceClassGuid at 4, then these.
+  size_t interfaceDataSize, interfaceDataFlags, interfaceDataReserved;
+  // SP_DEVICE_INTERFACE_DETAIL_DATA_W: cbSize at 0, then the path.
+  size_t interfaceDetailSize, interfaceDetailPath;
+};
+constexpr RecordLayout kX86Layout{4, 20, 4, 8, 12, 16, 28, 20, 24, 6, 4};
+constexpr RecordLayout kX64Layout{8, 32, 8, 16, 20, 24, 32, 20, 24, 8, 4};
+
+}  // namespace vesk::win32
 
 #if defined(_WIN32)
 
@@ -43,13 +65,18 @@ using ::ULONG_PTR;
 using ::WCHAR;
 using ::WORD;
 
-// The sizes that SetupAPI expects in the records' size fields.
+#if defined(_WIN64)
+constexpr RecordLayout kProcessLayout = kX64Layout;
+#else
+constexpr RecordLayout kProcessLayout = kX86Layout;
+#endif
+
+// The sizes that SetupAPI expects in the records' size fields: the process's own.
 constexpr DWORD kDeviceInterfaceDataSize = sizeof(SP_DEVICE_INTERFACE_DATA);
 constexpr DWORD kDeviceInterfaceDetailDataSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-#if !defined(_WIN64)
-static_assert(kDeviceInterfaceDataSize == 28 && kDeviceInterfaceDetailDataSize == 6,
-              "SetupAPI records of a 32-bit process");
-#endif
+static_assert(kDeviceInterfaceDataSize == kProcessLayout.interfaceDataSize &&
+                  kDeviceInterfaceDetailDataSize == kProcessLayout.interfaceDetailSize,
+              "SetupAPI's record sizes of this architecture");
 
 }  // namespace vesk::win32
 
@@ -101,10 +128,13 @@ struct SP_DEVICE_INTERFACE_DETAIL_DATA_W {
   WCHAR DevicePath[1];
 };
 
-// The size fields carry the sizes of a 32-bit process (SetupAPI packs its records there),
-// not this host's sizeof: 4 + 16 + 4 + 4, and 4 + one WCHAR.
-constexpr DWORD kDeviceInterfaceDataSize = 28;
-constexpr DWORD kDeviceInterfaceDetailDataSize = 6;
+// The records have the host's layout; a 32-bit host's SetupAPI records would be packed.
+constexpr RecordLayout kProcessLayout = sizeof(void*) == 8 ? kX64Layout : kX86Layout;
+
+// The size fields carry the sizes of a 32-bit process, not this host's sizeof: 4 + 16 + 4 + 4,
+// and 4 + one WCHAR.
+constexpr DWORD kDeviceInterfaceDataSize = kX86Layout.interfaceDataSize;
+constexpr DWORD kDeviceInterfaceDetailDataSize = kX86Layout.interfaceDetailSize;
 
 constexpr BOOL FALSE = 0;
 constexpr BOOL TRUE = 1;
@@ -171,3 +201,34 @@ inline bool HasOverlappedIoCompleted(const OVERLAPPED* overlapped) {
 }  // namespace vesk::win32
 
 #endif  // _WIN32
+
+namespace vesk::win32 {
+
+static_assert(sizeof(HANDLE) == kProcessLayout.pointer &&
+              sizeof(ULONG_PTR) == kProcessLayout.pointer &&
+              sizeof(SIZE_T) == kProcessLayout.pointer);
+static_assert(sizeof(DWORD) == 4 && sizeof(BOOL) == 4 && sizeof(WCHAR) == 2);
+static_assert(sizeof(GUID) == 16 && offsetof(GUID, Data2) == 4 && offsetof(GUID, Data3) == 6 &&
+              offsetof(GUID, Data4) == 8);
+
+static_assert(sizeof(OVERLAPPED) == kProcessLayout.overlappedSize);
+static_assert(offsetof(OVERLAPPED, Internal) == 0);
+static_assert(offsetof(OVERLAPPED, InternalHigh) == kProcessLayout.overlappedInternalHigh);
+static_assert(offsetof(OVERLAPPED, Offset) == kProcessLayout.overlappedOffset);
+static_assert(offsetof(OVERLAPPED, OffsetHigh) == kProcessLayout.overlappedOffsetHigh);
+static_assert(offsetof(OVERLAPPED, hEvent) == kProcessLayout.overlappedEvent);
+
+static_assert(sizeof(SP_DEVICE_INTERFACE_DATA) == kProcessLayout.interfaceDataSize);
+static_assert(offsetof(SP_DEVICE_INTERFACE_DATA, cbSize) == 0);
+static_assert(offsetof(SP_DEVICE_INTERFACE_DATA, InterfaceClassGuid) == 4);
+static_assert(offsetof(SP_DEVICE_INTERFACE_DATA, Flags) == kProcessLayout.interfaceDataFlags);
+static_assert(offsetof(SP_DEVICE_INTERFACE_DATA, Reserved) == kProcessLayout.interfaceDataReserved);
+
+#if defined(_WIN32) || UINTPTR_MAX > 0xFFFFFFFFu
+static_assert(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W) == kProcessLayout.interfaceDetailSize);
+#endif
+static_assert(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, cbSize) == 0);
+static_assert(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath) ==
+              kProcessLayout.interfaceDetailPath);
+
+}  // namespace vesk::win32

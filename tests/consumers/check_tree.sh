@@ -62,7 +62,8 @@ else
   # What the files' properties show, decompiled from their resources.
   copyright=$(grep -m1 '^Copyright ' "$root/LICENSE")
   for file in bin/VeskCommands.dll bin/veskctl.exe; do
-    rc=$(i686-w64-mingw32-windres -J coff -O rc -i "$tree/$file")
+    # The x86-64 windres reads the images of both architectures.
+    rc=$(x86_64-w64-mingw32-windres -J coff -O rc -i "$tree/$file")
     field() { sed -n "s/^ *VALUE \"$1\", \"\(.*\)\"\$/\1/p" <<<"$rc"; }
     stated "$file's FILEVERSION" "$(sed -n 's/^ *FILEVERSION //p' <<<"$rc")" \
       "$major, $minor, $patch, 0"
@@ -84,7 +85,8 @@ if [ "$windows" -eq 0 ]; then
   sections() { readelf -SW "$1"; }
 else
   shipped="bin/VeskCommands.dll bin/veskctl.exe"
-  sections() { i686-w64-mingw32-objdump -h "$1"; }
+  # The x86-64 objdump reads the images of both architectures.
+  sections() { x86_64-w64-mingw32-objdump -h "$1"; }
 fi
 for file in $shipped; do
   table=$(sections "$tree/$file")

@@ -37,7 +37,7 @@ import subprocess
 import sys
 import tempfile
 
-MARKER = re.compile(r"^<!-- (run(?: ([a-z]+))?(?: exit=(\d+))?|file (\S+)|no-run) -->\s*$")
+MARKER = re.compile(r"^<!-- (run(?: ([a-z][a-z0-9]*))?(?: exit=(\d+))?|file (\S+)|no-run) -->\s*$")
 FENCE = re.compile(r"^(```+|~~~+)\s*([\w+-]*)")
 SHELL_LANGUAGES = {"sh", "shell", "bash", "console"}
 TIMEOUT_SECONDS = 120
@@ -157,7 +157,7 @@ def run_document(path, bins, tag=None):
                 continue
             ran += 1
             printed = done.stdout.decode("utf-8", "replace")
-            if tag == "wine":
+            if tag in ("wine", "wine64"):
                 printed = printed.replace("\r\n", "\n")
             actual = printed.split("\n")
             expected = expected_block.text.split("\n")

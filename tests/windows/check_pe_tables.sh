@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # The PE tables and contents of the Windows outputs, from objdump and nm.
-#   check_pe_tables.sh OBJDUMP VeskCommands.dll VeskCommands.h
-#     a 32-bit image that exports exactly the functions of the public header, by their plain
+#   check_pe_tables.sh FORMAT OBJDUMP VeskCommands.dll VeskCommands.h
+#     an image of FORMAT (pei-i386 or pei-x86-64, as objdump names them) that exports exactly the functions of the public header, by their plain
 #     names, and imports only system DLLs (kernel32, setupapi, the C runtime); none of the
 #     simulator, the profiles, the JSON library, the C++ streams or locales in it; when
 #     VeskCommands.dll.debug lies beside it, the DLL is stripped and names that file.
-#   check_pe_tables.sh OBJDUMP PROGRAM.exe
-#     a 32-bit image that exports nothing (a program linking the library's floors statically).
+#   check_pe_tables.sh FORMAT OBJDUMP PROGRAM.exe
+#     an image of FORMAT that exports nothing (a program linking the library's floors
+#     statically).
+# OBJDUMP must be the target's: the i686 one cannot read x64 images.
 set -euo pipefail
-objdump="$1"
-image="$2"
-header="${3:-}"
+format="$1"
+objdump="$2"
+image="$3"
+header="${4:-}"
 nm="${objdump%objdump}nm"
 
 dump=$("$objdump" -p "$image")
@@ -20,7 +23,7 @@ fail() {
   status=1
 }
 
-grep -q 'file format pei-i386' <<<"$dump" || fail "not a 32-bit PE image"
+grep -q "file format $format\$" <<<"$dump" || fail "not a $format image"
 have=$(awk '/^\[Ordinal\/Name Pointer\] Table/ {on = 1; next}
             on && /^[[:space:]]*$/ {on = 0}
             on {print $NF}' <<<"$dump" | sort)
@@ -55,8 +58,10 @@ if [ -f "$debug" ]; then
   sections=$("$objdump" -h "$image")
   grep -q ' \.debug_' <<<"$sections" && fail "not stripped: it has debug sections"
   grep -q ' \.gnu_debuglink ' <<<"$sections" || fail "does not name its debug file"
-  # The section's text column: the file name, padding and a checksum, shown as dots.
-  link=$("$objdump" -s -j .gnu_debuglink "$image" | awk '/^ [0-9a-f]+ / {printf "%s", substr($0, 48, 16)}')
+  # The section's text column: the file name, padding and a checksum, shown as dots. It
+  # follows the address (wider for an x64 image, based above 4 GiB) and 36 columns of hex.
+  link=$("$objdump" -s -j .gnu_debuglink "$image" |
+    awk '/^ [0-9a-f]+ / {printf "%s", substr($0, length($1) + 40, 16)}')
   [[ "$link" == "$(basename "$debug")."* ]] || fail "names the debug file '$link'"
   symbols="$debug"
 fi

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine in a private prefix, quietly:
-#   wine-run.sh PREFIX PROGRAM [ARGS...]
-# ctest uses it as the emulator of a cross build.
+#   wine-run.sh [--win64] PREFIX PROGRAM [ARGS...]
+# ctest uses it as the emulator of a cross build. The prefix is 32-bit unless --win64 asks for
+# a 64-bit one (which runs 32-bit programs too, through WoW64); a prefix keeps the architecture
+# it was made with, so each architecture has a folder of its own.
 set -euo pipefail
+arch=win32
+if [ "${1:-}" = --win64 ]; then
+  arch=win64
+  shift
+fi
 prefix="$1"
 shift
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win32
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=$arch
 # No Mono or Gecko installer dialogs while a prefix is made, and no display.
 export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 unset DISPLAY WAYLAND_DISPLAY

@@ -1,34 +1,54 @@
 #!/usr/bin/env bash
 # The shipped VeskCommands.dll end to end under Wine against the VESK test driver:
-#   tests/wine_driver/run.sh [WINDOWS_BUILD [NATIVE_BUILD]]
-# WINDOWS_BUILD is the windows preset's build folder (default build/windows), NATIVE_BUILD a
-# native build with vesk_e2e_dump and veskctl built (default build/debug). In a fresh Wine
-# prefix (build/wineprefix-driver) it installs the driver, then for each profile compares the
-# dump program and `veskctl report` with the Linux build on the same profile: their output and
-# exit status, and the firmware's request log (which requests, connects and faults the
-# firmware saw). Then it runs vesk_wine_checks. Outputs and the helper's log go to
-# WINDOWS_BUILD/wine-e2e.
+#   tests/wine_driver/run.sh [WINDOWS_BUILD [NATIVE_BUILD [DRIVER_BUILD]]]
+# WINDOWS_BUILD is a windows or windows-x64 preset's build folder (default build/windows),
+# whose DLL, programs and firmware helper are run; NATIVE_BUILD a native build with
+# vesk_e2e_dump and veskctl built (default build/debug); DRIVER_BUILD the build whose driver
+# and installer serve them (default WINDOWS_BUILD). A 64-bit driver makes a 64-bit prefix, in
+# which a 32-bit WINDOWS_BUILD reaches the driver through WoW64; a 32-bit one a 32-bit prefix.
+# In a fresh Wine prefix (build/wineprefix-driver, or -driver64) it installs the driver, then
+# for each profile compares the dump program and `veskctl report` with the Linux build on the
+# same profile: their output and exit status, and the firmware's request log (which requests,
+# connects and faults the firmware saw). Then it runs vesk_wine_checks. Outputs and the
+# helper's log go to WINDOWS_BUILD/wine-e2e (wine-e2e-wow64 for a 32-bit build in a 64-bit
+# prefix).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 win=$(cd "${1:-$root/build/windows}" && pwd)
 native=$(cd "${2:-$root/build/debug}" && pwd)
-out=$win/wine-e2e
+driver=$(cd "${3:-$win}" && pwd)
 start=$SECONDS
 step() { echo "== $* ($((SECONDS - start)) s)"; }
+
+# An image's machine from its PE header: 8664 (x64) or 14c (x86).
+machine() {
+  local pe
+  pe=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
+  printf '%x' "0x$(od -An -tx2 -j$((pe + 4)) -N2 "$1" | tr -d ' ')"
+}
+client_machine=$(machine "$win/VeskCommands.dll")
+if [ "$(machine "$driver/vesk_test_driver.sys")" = 8664 ]; then
+  export WINEARCH=win64 WINEPREFIX=$root/build/wineprefix-driver64
+  out=$win/wine-e2e
+  [ "$client_machine" = 8664 ] || out=$win/wine-e2e-wow64
+else
+  [ "$client_machine" = 14c ] || { echo "a 64-bit DLL needs a 64-bit driver" >&2; exit 2; }
+  export WINEARCH=win32 WINEPREFIX=$root/build/wineprefix-driver
+  out=$win/wine-e2e
+fi
 
 # The profiles compared with the Linux build: the built-in firmwares (absent: the open fails)
 # and the reply faults.
 profiles=(builtin:default builtin:v5 builtin:v2 builtin:unprovisioned builtin:absent
           "$here/profiles/faults.json")
 
-export WINEPREFIX=$root/build/wineprefix-driver WINEARCH=win32 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 
-step "fresh Wine prefix"
+step "fresh $WINEARCH Wine prefix: $(basename "$win") against the driver of $(basename "$driver")"
 stop_wine
 rm -rf "$WINEPREFIX" "$out"
 mkdir -p "$WINEPREFIX" "$out/linux" "$out/wine"
@@ -37,8 +57,10 @@ mkdir -p "$WINEPREFIX" "$out/linux" "$out/wine"
 wineserver -p </dev/null >/dev/null 2>&1
 wine wineboot </dev/null >/dev/null 2>&1
 
+# The installer of the driver's own architecture: a 32-bit one's system32\drivers would be
+# redirected to a syswow64\drivers that does not exist.
 step "install the test driver"
-wine "$win/vesk_driver_install.exe" </dev/null
+wine "$driver/vesk_driver_install.exe" </dev/null
 
 helper_pid=
 # Serves PROFILE; the firmware's request log goes to LOG.

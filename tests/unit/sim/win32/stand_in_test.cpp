@@ -82,19 +82,28 @@ class SimWin32Test : public ::testing::Test {
   SimWin32 machine;
 };
 
-TEST_F(SimWin32Test, DiscoveryServesBrokenInterfacesFirstWithThe32BitRecordSizes) {
+// SetupAPI's record sizes, stated here rather than taken from the declarations: a 64-bit
+// Windows process's, else a 32-bit one's (which the stand-in asks for on any other host). The
+// other architecture's sizes are refused.
+#if defined(_WIN64)
+constexpr DWORD kInterfaceDataSize = 32, kOtherInterfaceDataSize = 28;
+constexpr DWORD kDetailSize = 8, kOtherDetailSize = 6;
+#else
+constexpr DWORD kInterfaceDataSize = 28, kOtherInterfaceDataSize = 32;
+constexpr DWORD kDetailSize = 6, kOtherDetailSize = 8;
+#endif
+
+TEST_F(SimWin32Test, DiscoveryServesBrokenInterfacesFirstWithSetupApiRecordSizes) {
   device->interfacesWithoutDetail = 2;
   HDEVINFO set = machine.SetupDiGetClassDevsW(&kVeskInterfaceClassGuid, nullptr, nullptr,
                                               DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
   ASSERT_NE(set, INVALID_HANDLE_VALUE);
   SP_DEVICE_INTERFACE_DATA data{};
-  data.cbSize = sizeof data;  // a 64-bit host's size is not the one SetupAPI knows
-  if (sizeof data != 28) {
-    EXPECT_FALSE(
-        machine.SetupDiEnumDeviceInterfaces(set, nullptr, &kVeskInterfaceClassGuid, 0, &data));
-    EXPECT_EQ(machine.GetLastError(), ERROR_INVALID_USER_BUFFER);
-  }
-  data.cbSize = 28;
+  data.cbSize = kOtherInterfaceDataSize;
+  EXPECT_FALSE(
+      machine.SetupDiEnumDeviceInterfaces(set, nullptr, &kVeskInterfaceClassGuid, 0, &data));
+  EXPECT_EQ(machine.GetLastError(), ERROR_INVALID_USER_BUFFER);
+  data.cbSize = kInterfaceDataSize;
   DWORD required = 0;
   for (DWORD index = 0; index < 2; ++index) {
     ASSERT_TRUE(
@@ -113,11 +122,11 @@ TEST_F(SimWin32Test, DiscoveryServesBrokenInterfacesFirstWithThe32BitRecordSizes
 
   std::vector<uint8_t> record(required, 0xCC);
   auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(record.data());
-  detail->cbSize = 8;  // the host's sizeof, again not SetupAPI's
+  detail->cbSize = kOtherDetailSize;
   EXPECT_FALSE(
       machine.SetupDiGetDeviceInterfaceDetailW(set, &data, detail, required, nullptr, nullptr));
   EXPECT_EQ(machine.GetLastError(), ERROR_INVALID_USER_BUFFER);
-  detail->cbSize = 6;
+  detail->cbSize = kDetailSize;
   EXPECT_FALSE(
       machine.SetupDiGetDeviceInterfaceDetailW(set, &data, detail, required - 1, nullptr, nullptr));
   EXPECT_EQ(machine.GetLastError(), ERROR_INSUFFICIENT_BUFFER);
