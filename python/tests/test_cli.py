@@ -8,9 +8,20 @@ import sys
 import pytest
 
 from conftest import LIBRARY, PACKAGE_DIR
+from vesk._catalogue import CATALOGUE
 
 VESKCTL = os.environ.get("VESKCTL", "")
-PROFILES = ["default", "v5", "v2", "unprovisioned", "absent"]
+# A firmware whose host-interface client cannot be created (the second discovery fails), and
+# one whose firmware-update client cannot be connected (the sixth control request fails).
+CLIENTS = ('"clients": { "12F80028-B4B7-4B2D-ACA8-46E0FF65814C": { "model": {} }, '
+           '"309DCDE8-CCB1-4062-8F78-600115A34327": { "model": {} } }')
+MISSING_CLIENT = {
+    "no-host-interface": '{ "device": { "win32_faults": [ { "call": "SetupDiGetClassDevsW", '
+                         '"nth": 2 } ] }, ' + CLIENTS + ' }',
+    "no-update-client": '{ "device": { "win32_faults": [ { "call": "DeviceIoControl", '
+                        '"nth": 6 } ] }, ' + CLIENTS + ' }',
+}
+PROFILES = ["default", "v5", "v2", "unprovisioned", "absent"] + sorted(MISSING_CLIENT)
 ARGUMENTS = [
     ["report"],
     ["report", "-o", "json"],
@@ -22,8 +33,13 @@ ARGUMENTS = [
 ]
 
 
-def run(program, args, profile):
-    env = dict(os.environ, VESK_LIBRARY=LIBRARY, VESK_DEVICE_PROFILE=f"builtin:{profile}",
+def run(program, args, profile, folder=None):
+    where = f"builtin:{profile}"
+    if profile in MISSING_CLIENT:
+        where = os.path.join(folder, profile + ".json")
+        with open(where, "w", encoding="utf-8") as f:
+            f.write(MISSING_CLIENT[profile])
+    env = dict(os.environ, VESK_LIBRARY=LIBRARY, VESK_DEVICE_PROFILE=where,
                PYTHONPATH=str(PACKAGE_DIR), LC_ALL="C")
     return subprocess.run(program + args, env=env, capture_output=True, text=True, timeout=120)
 
@@ -35,20 +51,41 @@ def comparable(out, args):
     # The error's words are each tool's own; its exit code is not.
     if "error" in doc:
         doc["error"]["message"] = "..."
-    # The parameter sizes are in veskctl's catalogue, which the exports do not give.
-    for row in doc.get("commands", []) if args[0] == "list" else []:
-        row.pop("parameter_size", None)
     return doc
 
 
 @pytest.mark.skipif(not VESKCTL, reason="VESKCTL names no built veskctl")
 @pytest.mark.parametrize("profile", PROFILES)
 @pytest.mark.parametrize("args", ARGUMENTS, ids=" ".join)
-def test_the_module_says_what_veskctl_says(profile, args):
-    ours = run([sys.executable, "-m", "vesk"], args, profile)
-    theirs = run([VESKCTL], args, profile)
+def test_the_module_says_what_veskctl_says(profile, args, tmp_path):
+    ours = run([sys.executable, "-m", "vesk"], args, profile, tmp_path)
+    theirs = run([VESKCTL], args, profile, tmp_path)
     assert ours.returncode == theirs.returncode, ours.stderr
     assert comparable(ours.stdout, args) == comparable(theirs.stdout, args)
+
+
+@pytest.mark.skipif(not VESKCTL, reason="VESKCTL names no built veskctl")
+@pytest.mark.parametrize("args", [
+    ["run", "FWU_GetVersion"],
+    ["run", "CFG_GetPID", "fwu_getversion", "-o", "json"],
+    ["report", "--only", "FWU_GetVersion,CFG_GetPID"],
+    ["report", "--skip", "FWU_GetVersion", "-o", "json"],
+], ids=" ".join)
+def test_a_missing_client_is_said_as_veskctl_says_it(args, tmp_path):
+    ours = run([sys.executable, "-m", "vesk"], args, "no-update-client", tmp_path)
+    theirs = run([VESKCTL], args, "no-update-client", tmp_path)
+    assert ours.returncode == theirs.returncode, ours.stderr
+    assert comparable(ours.stdout, args) == comparable(theirs.stdout, args)
+    if args[0] == "run":
+        assert ours.returncode == 3 and "is not available: its firmware client is missing" \
+            in ours.stderr
+
+
+@pytest.mark.skipif(not VESKCTL, reason="VESKCTL names no built veskctl")
+def test_the_catalogue_is_veskctls():
+    listed = json.loads(run([VESKCTL], ["list", "-o", "json"], "default").stdout)["commands"]
+    assert [(e.name, f"0x{e.code:08X}", e.type, e.parameter_size) for e in CATALOGUE] == [
+        (r["command"], r["code"], r["type"], r["parameter_size"]) for r in listed]
 
 
 @pytest.mark.parametrize("args, exit_code, message", [
@@ -56,6 +93,10 @@ def test_the_module_says_what_veskctl_says(profile, args):
     pytest.param(["run", "CFG_GetPID", "CFG_GetPID", "--param", "00"], 2,
                  "--param goes with exactly one command", id="param with two"),
     pytest.param(["run", "STATE_GetORVState", "--param", "0g"], 2, "bad --param", id="bad hex"),
+    pytest.param(["run", "STATE_GetORVState", "--param", "00"], 2,
+                 "takes a 16-byte parameter, not 1 byte", id="param of the wrong size"),
+    pytest.param(["run", "CFG_GetPID", "--param", "00"], 2, "takes no parameter",
+                 id="param for a command without one"),
     pytest.param(["report", "--only", "CFG_StartConfiguration"], 2,
                  "is an action; a report runs queries only", id="an action in a report"),
     pytest.param(["run", "CFG_StartConfiguration"], 2, "Add --yes to run it",

@@ -7,6 +7,7 @@ import json
 import sys
 from typing import Any, Dict, Iterable, List, Optional, Sequence, TextIO, Tuple
 
+from ._catalogue import CATALOGUE, entry
 from ._library import Command, Library, Result
 from ._native import ENVIRONMENT_VARIABLE
 from ._status import LibraryLoadError, Status, VeskError, status_name
@@ -53,7 +54,15 @@ WIRE_NUMBER_PATHS = frozenset(
         "EnabledUpdateInterfaces")])
 
 
+# Why a command in a report has no result.
+UNAVAILABLE = "not available: its firmware client is missing"
+
+
 class UsageError(Exception):
+    pass
+
+
+class NoDeviceError(Exception):
     pass
 
 
@@ -92,20 +101,26 @@ def code_text(code: int) -> str:
 
 
 class Outcome:
-    """One command as run, with the enumerated item it was run for, if any."""
+    """One command as run, with the enumerated item it was run for, if any; no result when its
+    firmware client is missing."""
 
-    def __init__(self, command: Command, result: Result,
+    def __init__(self, command: Command, result: Optional[Result],
                  item: Optional[Tuple[str, int, bytes]] = None) -> None:
         self.command = command
         self.result = result
         self.item = item
 
     def json(self) -> Dict[str, Any]:
-        r = self.result
-        doc: Dict[str, Any] = {"command": self.command.name, "code": code_text(r.code)}
+        doc: Dict[str, Any] = {"command": self.command.name,
+                               "code": code_text(self.command.code)}
         if self.item is not None:
             doc[self.item[0]] = self.item[1]
             doc["parameter"] = self.item[2].hex().upper()
+        r = self.result
+        if r is None:
+            doc.update(status=None, status_name=None, firmware_status=None, result=None,
+                       available=False, reason=UNAVAILABLE)
+            return doc
         doc["status"] = r.status
         doc["status_name"] = status_name(r.status)
         doc["firmware_status"] = firmware_status(r)
@@ -122,6 +137,8 @@ class Outcome:
 
     def body(self) -> str:
         r = self.result
+        if r is None:
+            return UNAVAILABLE + "\n"
         if r.ok:
             return r.text
         if r.status == Status.NOT_SUPPORTED:
@@ -131,7 +148,8 @@ class Outcome:
     @property
     def failed(self) -> bool:
         """A report counts every failure but "not supported"."""
-        return self.result.status not in (Status.SUCCESS, Status.NOT_SUPPORTED)
+        r = self.result
+        return r is not None and r.status not in (Status.SUCCESS, Status.NOT_SUPPORTED)
 
 
 def status_text(status: int) -> str:
@@ -154,17 +172,22 @@ def listed_handles(lib: Library, listing: Result) -> Optional[List[int]]:
 
 
 def report(lib: Library, only: Sequence[Command], skip: Sequence[Command]) -> List[Outcome]:
-    """Every query in registry order; the hash entry once for each handle the list gave."""
+    """Every query of the catalogue in its order, one whose client is missing without a result;
+    the hash entry once for each handle the list gave."""
     only_codes = {c.code for c in only}
     skip_codes = {c.code for c in skip}
     registered = {c.code: c for c in lib.commands()}
     handles: Optional[List[int]] = None
     listed = False
     outcomes = []
-    for command in lib.commands():
+    for known in CATALOGUE:
+        command = Command(known.code, known.name, known.type)
         if command.action or command.code in skip_codes:
             continue
         if only_codes and command.code not in only_codes:
+            continue
+        if command.code not in registered:
+            outcomes.append(Outcome(command, None))
             continue
         if command.code != _CERTIFICATE_HASH_ENTRY:
             result = lib.run(command.code, check=False)
@@ -193,18 +216,24 @@ def parse_hex(text: str, what: str) -> bytes:
         raise UsageError(f"bad {what}: not an even number of hex digits") from None
 
 
-def resolve(lib: Library, names: Iterable[str]) -> List[Command]:
+def folded(name: str) -> str:
+    return name.rstrip(" ").casefold()
+
+
+def resolve(names: Iterable[str]) -> List[Command]:
+    """Commands of the catalogue by name (exact, else any case with the trailing blank
+    optional) or code, registered or not."""
     commands = []
     for part in names:
         for name in part.split(","):
             try:
-                ref: Any = int(name, 0)
+                found = entry(int(name, 0))
             except ValueError:
-                ref = name
-            try:
-                commands.append(lib.command(ref))
-            except (VeskError, ValueError):
-                raise UsageError(f"unknown command '{name}' (see python3 -m vesk list)") from None
+                found = next((e for e in CATALOGUE if e.name == name), None) or next(
+                    (e for e in CATALOGUE if folded(e.name) == folded(name)), None)
+            if found is None:
+                raise UsageError(f"unknown command '{name}' (see python3 -m vesk list)")
+            commands.append(Command(found.code, found.name, found.type))
     return commands
 
 
@@ -258,15 +287,16 @@ class Tool:
 
     def list(self, lib: Library, args: argparse.Namespace) -> int:
         rows = []
-        # Without veskctl's PARAMETER column: the parameter sizes live in its catalogue, which the
-        # exports do not give.
-        lines = ["CODE        TYPE                       NAME"]
+        lines = ["CODE        TYPE                       PARAMETER  NAME"]
         for c in lib.commands():
             type_name = ("action" if c.action else "query") + (
                 ", takes a parameter" if c.takes_parameter else "")
+            known = entry(c.code)
+            size = known.parameter_size if known is not None else 0
             rows.append({"command": c.name, "code": code_text(c.code), "type": c.type,
-                         "type_name": type_name})
-            lines.append(f"{code_text(c.code)}  {type_name:<26} {c.name}")
+                         "type_name": type_name, "parameter_size": size})
+            parameter = f"{size} bytes" if size else "-"
+            lines.append(f"{code_text(c.code)}  {type_name:<26} {parameter:<10} {c.name}")
         if self.json:
             self.doc["commands"] = rows
         else:
@@ -280,45 +310,65 @@ class Tool:
             self.out.write("\n".join(o.heading() + "\n" + o.body() for o in outcomes))
 
     def run(self, lib: Library, args: argparse.Namespace) -> int:
-        commands = resolve(lib, args.commands)
+        commands = resolve(args.commands)
         if args.param is not None and len(commands) != 1:
             raise UsageError("--param goes with exactly one command")
         parameter = None if args.param is None else parse_hex(args.param, "--param")
         for c in commands:
+            known = entry(c.code)
+            size = known.parameter_size if known is not None else 0
+            if parameter is not None and size == 0:
+                raise UsageError(f"{c.stripped_name} takes no parameter")
+            if parameter is not None and len(parameter) != size:
+                unit = "byte" if len(parameter) == 1 else "bytes"
+                raise UsageError(f"{c.stripped_name} takes a {size}-byte parameter, not "
+                                 f"{len(parameter)} {unit}")
             if c.action and not args.yes:
                 raise UsageError(f"{c.stripped_name} changes the firmware's configuration; "
                                  "nothing was sent. Add --yes to run it.")
+        registered = {c.code for c in lib.commands()}
+        for c in commands:
+            if c.code not in registered:
+                raise NoDeviceError(f"{c.stripped_name} is {UNAVAILABLE}")
         outcomes = [Outcome(c, lib.run(c.code, parameter, check=False)) for c in commands]
-        failed = [o for o in outcomes if not o.result.ok]
+        failed = [o for o in outcomes if o.result is not None and not o.result.ok]
         if len(outcomes) == 1:
+            result = outcomes[0].result
             if self.json:
                 self.doc.update(outcomes[0].json())
-            elif not failed:
-                self.out.write(outcomes[0].result.text)
+            elif result is not None and not failed:
+                self.out.write(result.text)
         else:
             self.sections(outcomes)
         if not failed:
             return EXIT_SUCCESS
-        for o in failed:
+        statuses = [o.result.status for o in failed if o.result is not None]
+        for o, status in zip(failed, statuses):
             self.err.write(f"python3 -m vesk: {o.command.stripped_name} failed: "
-                           f"{status_text(o.result.status)}\n")
+                           f"{status_text(status)}\n")
         if len(failed) == 1:
-            message = f"{failed[0].command.stripped_name} failed: " + status_text(
-                failed[0].result.status)
+            message = f"{failed[0].command.stripped_name} failed: " + status_text(statuses[0])
         else:
             message = f"{len(failed)} of {len(outcomes)} commands failed"
         self.doc["error"] = {"exit": EXIT_COMMAND_FAILED, "message": message}
         return EXIT_COMMAND_FAILED
 
     def report(self, lib: Library, args: argparse.Namespace) -> int:
-        only = resolve(lib, args.only)
+        only = resolve(args.only)
         for c in only:
             if c.action:
                 raise UsageError(f"{c.stripped_name} is an action; a report runs queries only")
-        outcomes = report(lib, only, resolve(lib, args.skip))
+        outcomes = report(lib, only, resolve(args.skip))
         self.sections(outcomes)
+        why = []
         if any(o.failed for o in outcomes):
-            return self.fail(EXIT_COMMAND_FAILED, "some commands failed; see the report")
+            why.append("some commands failed")
+        unavailable = sum(1 for o in outcomes if o.result is None)
+        if unavailable:
+            why.append(f"{unavailable} " + ("query is" if unavailable == 1 else "queries are")
+                       + " not available: a firmware client is missing")
+        if why:
+            return self.fail(EXIT_COMMAND_FAILED, "; ".join(why + ["see the report"]))
         return EXIT_SUCCESS
 
 
@@ -340,6 +390,8 @@ def main(argv: Optional[Sequence[str]] = None, out: TextIO = sys.stdout,
         code = getattr(tool, args.subcommand)(lib, args)
     except UsageError as error:
         code = tool.fail(EXIT_USAGE, str(error))
+    except NoDeviceError as error:
+        code = tool.fail(EXIT_NO_DEVICE, str(error))
     finally:
         lib.close()
     return tool.finish(code)
