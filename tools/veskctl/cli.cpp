@@ -57,11 +57,14 @@ const ExampleText kExamples[10] = {
      "The interface-version request as a raw message; the reply in hex."},
 };
 
-const EnvironmentText kEnvironment[2] = {
+const EnvironmentText kEnvironment[3] = {
     {"VESK_DEVICE_PROFILE",
      "Simulated builds: the device profile when --profile is not given (a file, or "
      "builtin:NAME)."},
     {"VESK_DEVICE_LOG", "Simulated builds: a file that logs every request sent to the device."},
+    {"VESK_SIM_CLOCK",
+     "Simulated builds: \"real\" makes the simulated firmware's waits and delays take real "
+     "time; else they pass on a virtual clock at once."},
 };
 
 namespace {

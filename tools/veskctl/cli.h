@@ -36,7 +36,7 @@ struct EnvironmentText {
   const char* name;
   const char* meaning;
 };
-extern const EnvironmentText kEnvironment[2];
+extern const EnvironmentText kEnvironment[3];
 
 // What the command line asked for.
 struct Options {

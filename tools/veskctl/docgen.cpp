@@ -60,7 +60,12 @@ const char kFilesAndJson[] =
     "\\fBfirmware_status\\fR and \\fBresult\\fR (the result text as a tree of \\fBname\\fR, "
     "\\fBvalue\\fR, \\fBnumber\\fR and \\fBchildren\\fR); \\fBrun\\fR with one command is that "
     "object, \\fBrun\\fR with several and \\fBreport\\fR list them under \\fBcommands\\fR. "
-    "\\fBlist\\fR, \\fBraw\\fR and \\fB\\-\\-version\\fR have documents of their own. Any exit "
+    "A query of a report that could not be asked has these null but \\fBcommand\\fR and "
+    "\\fBcode\\fR, with \\fBavailable\\fR false (its firmware client is missing) or "
+    "\\fBasked\\fR false (the firmware had stopped answering), and \\fBreason\\fR. "
+    "\\fBlist\\fR, \\fBraw\\fR, \\fBdoctor\\fR (its \\fBchecks\\fR, each with "
+    "\\fBcheck\\fR, \\fBok\\fR, \\fBdetail\\fR and \\fBadvice\\fR, and its "
+    "\\fBdiagnostics\\fR) and \\fB\\-\\-version\\fR have documents of their own. Any exit "
     "status but 0 adds \\fBerror\\fR with \\fBexit\\fR and \\fBmessage\\fR. "
     "veskctl.schema.json (see FILES) describes every document.\n";
 
