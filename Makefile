@@ -12,7 +12,7 @@ endif
 SHELL := bash
 .SHELLFLAGS := -euo pipefail -c
 
-.PHONY: test demo deps asan format-check windows bench package fuzz
+.PHONY: test demo deps asan clang format-check windows bench package fuzz
 
 deps:
 	scripts/install-deps.sh native
@@ -31,6 +31,13 @@ asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j$(JOBS)
 	ctest --preset asan -j$(JOBS)
+
+# The same tests built by clang: the code must build with either compiler, warnings as errors.
+clang: deps
+	scripts/install-deps.sh clang
+	cmake --preset clang
+	cmake --build --preset clang -j$(JOBS)
+	ctest --preset clang -j$(JOBS)
 
 # Fails, rather than passing, where git or clang-format is missing.
 format-check:

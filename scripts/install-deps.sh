@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a build needs and that are missing. Usage:
-#   scripts/install-deps.sh native|windows|bench|fuzz
+#   scripts/install-deps.sh native|windows|bench|clang|fuzz
 set -euo pipefail
 
 # pkg-config: the consumer tests build against the installed library with it. git: the files
@@ -25,6 +25,9 @@ windows=(cmake make git g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64
 # The instruction table of `make bench` counts with callgrind.
 bench=(valgrind libbenchmark-dev)
 
+# `make clang`: the test suite built by clang.
+clang=(clang)
+
 # `make fuzz`: clang with its libFuzzer and sanitizer runtimes (the corpus replay of
 # `make test` needs neither).
 fuzz=(clang libclang-rt-14-dev)
@@ -32,9 +35,10 @@ fuzz=(clang libclang-rt-14-dev)
 case "${1:-native}" in
   native) wanted=("${native[@]}") ;;
   bench) wanted=("${bench[@]}") ;;
+  clang) wanted=("${clang[@]}") ;;
   fuzz) wanted=("${fuzz[@]}") ;;
   windows) wanted=("${windows[@]}") ;;
-  *) echo "usage: $0 native|windows|bench|fuzz" >&2; exit 2 ;;
+  *) echo "usage: $0 native|windows|bench|clang|fuzz" >&2; exit 2 ;;
 esac
 
 missing=()
