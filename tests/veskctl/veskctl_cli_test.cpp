@@ -675,7 +675,7 @@ TEST_F(VeskctlTest, ACaptureIsWholeOrAbsentAndPrivateWhenItKeepsSecrets) {
     std::vector<std::string> args = {"run", "CFG_GetLocalSystemAccount", "--capture", capture};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     ASSERT_EQ(Veskctl(args).exitCode, 0) << c.name;
-    EXPECT_NO_THROW(static_cast<void>(json::parse(ReadFile(capture)))) << c.name;
+    EXPECT_TRUE(json::accept(ReadFile(capture))) << c.name;
     EXPECT_FALSE(HasTemporaryBeside(capture)) << c.name;
     struct stat st {};
     ASSERT_EQ(stat(capture.c_str(), &st), 0) << c.name;
