@@ -85,18 +85,23 @@ function(vesk_install_split_debug target destination)
   set(name $<TARGET_FILE_NAME:${target}>)
   set(split ${PROJECT_BINARY_DIR}/split-debug/${name}.debug)
   file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/split-debug)
-  install(CODE "
-    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --only-keep-debug
-                            \"$<TARGET_FILE:${target}>\" \"${split}\" COMMAND_ERROR_IS_FATAL ANY)
+  # cpack installs each component on its own, "debug" first, so whichever runs first makes the
+  # debug file and both take that one: objcopy stamps a Windows image with the time, and a file
+  # made again a second later would not match the checksum the stripped binary names.
+  set(make_split "
+    if(\"$<TARGET_FILE:${target}>\" IS_NEWER_THAN \"${split}\")
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --only-keep-debug
+                              \"$<TARGET_FILE:${target}>\" \"${split}\" COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+  install(CODE "${make_split}
     execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --strip-all \"--add-gnu-debuglink=${split}\"
                             \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/${name}\"
                     COMMAND_ERROR_IS_FATAL ANY)")
-  # Made again, not copied: cpack installs each component on its own, "debug" first.
-  install(CODE "
+  install(CODE "${make_split}
     file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}\")
-    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --only-keep-debug \"$<TARGET_FILE:${target}>\"
-                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/${name}.debug\"
-                    COMMAND_ERROR_IS_FATAL ANY)" COMPONENT debug)
+    file(COPY_FILE \"${split}\"
+         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/${name}.debug\")"
+          COMPONENT debug)
 endfunction()
 if(NOT WIN32)
   vesk_install_split_debug(VeskCommands ${CMAKE_INSTALL_LIBDIR})

@@ -162,6 +162,16 @@ python3 "$here/check_debuglink.py" "$triplet-objcopy" "$work/$archive/bin/VeskCo
   "$work/$archive/bin/veskctl.exe"
 echo "the release ZIP and its debug part unpack into one tree"
 
+# Its two parts installed a second apart must agree too: objcopy stamps a Windows image with
+# the time, so a debug file made once for each part would not be the one the binary names.
+parts="$work/parts"
+rm -rf "$parts"
+cmake --install "$build" --prefix "$parts" --component library >/dev/null
+sleep 1.2
+cmake --install "$build" --prefix "$parts" --component debug >/dev/null
+python3 "$here/check_debuglink.py" "$triplet-objcopy" "$parts/bin/veskctl.exe"
+echo "the binaries and the debug part installed apart still match"
+
 mkdir -p "$work/subproject/app"
 python3 "$root/tests/docs/run_doc_examples.py" --write-files "$work/subproject/app" "$root/README.md"
 cmake -S "$here/subproject" -B "$work/subproject/build" --toolchain "$mingw_toolchain" \
