@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """veskctl report -o prometheus, parsed by prometheus_client as a textfile collector would:
-every built-in firmware, a missing client, failing commands and no device; the report's
+every built-in firmware, a missing client, failing commands, a firmware that stops answering
+and no device; the report's
 success says what happened, and device text cannot break a label.
 
     check_metrics.py VESKCTL
@@ -32,6 +33,11 @@ CASES = [
     ("a command that fails", {"device": {"win32_faults": [{"call": "ReadFile", "nth": 3}]},
                               "clients": {HOST: {"model": {}}, FWU: {"model": {}}}}, 1, 0,
      {("vesk_command_status", "CFG_GetCodeVersions"): 2068}),
+    ("a firmware that stops answering", {"device": {"stop_after_replies": 6},
+                                         "clients": {HOST: {"model": {}}, FWU: {"model": {}}}},
+     1, 0, {("vesk_command_asked", "CFG_GetNetworkState"): 0,
+            ("vesk_command_available", "CFG_GetNetworkState"): 1,
+            ("vesk_command_asked", "CFG_GetPID"): 0}),
     ("device text in labels", {"clients": {HOST: {"model": {"bios_version": ODD_BIOS}},
                                            FWU: {"model": {}}}}, 0, 1,
      {("vesk_bios_info", "BiosVersion"): 1}),

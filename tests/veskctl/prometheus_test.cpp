@@ -48,6 +48,8 @@ std::string SuccessLine(const std::vector<MetricSection>& sections, bool success
 TEST(Prometheus, TheReportSucceedsOnlyWhenEveryQueryRanOrIsNotOffered) {
   MetricSection missing = Ran("FWU_GetVersion", 0x10000000, 0);
   missing.available = false;
+  MetricSection unasked = Ran("CFG_GetNetworkState", 0x04000013, 0);
+  unasked.asked = false;
   struct Case {
     const char* name;
     std::vector<MetricSection> sections;
@@ -63,6 +65,10 @@ TEST(Prometheus, TheReportSucceedsOnlyWhenEveryQueryRanOrIsNotOffered) {
       {"a failed query", {Ran("CFG_GetPID ", 0x0400003B, 2068)}, true, "vesk_report_success 0"},
       {"a missing client",
        {Ran("CFG_GetPID ", 0x0400003B, 0), missing},
+       true,
+       "vesk_report_success 0"},
+      {"the firmware stopped answering",
+       {Ran("CFG_GetPID ", 0x0400003B, 0), unasked},
        true,
        "vesk_report_success 0"},
       {"no device: nothing ran", {}, false, "vesk_report_success 0"},

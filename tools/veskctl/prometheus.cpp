@@ -184,11 +184,11 @@ std::string PrometheusReport(const std::vector<MetricSection>& sections, double 
   Exposition e;
   bool allRan = true;
   for (const MetricSection& s : sections) {
-    allRan = allRan && s.available && (s.status == 0 || s.status == kNotSupported);
+    allRan = allRan && s.available && s.asked && (s.status == 0 || s.status == kNotSupported);
   }
   e.Sample("vesk_report_success",
            "1 when every query ran or is not offered by this firmware; 0 when one failed, its "
-           "firmware client is missing, or there was no device.",
+           "firmware client is missing, the firmware stopped answering, or there was no device.",
            {}, success && allRan ? "1" : "0");
   char duration[32];
   std::snprintf(duration, sizeof duration, "%.3f", seconds);
@@ -200,6 +200,11 @@ std::string PrometheusReport(const std::vector<MetricSection>& sections, double 
              "1 when the query's firmware client is there; 0 when it is missing.", labels,
              s.available ? "1" : "0");
     if (!s.available) continue;
+    e.Sample("vesk_command_asked",
+             "1 when the query was put to the firmware; 0 when the report had stopped asking, "
+             "as the firmware no longer answered.",
+             labels, s.asked ? "1" : "0");
+    if (!s.asked) continue;
     e.Sample("vesk_command_status",
              "The library's status of the query: 0 ran, 2066 not supported by this firmware, "
              "any other a failure.",

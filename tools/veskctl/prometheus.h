@@ -16,7 +16,8 @@ struct MetricSection {
   std::string name;  // as the library holds it; a trailing blank is dropped in labels
   uint32_t code = 0;
   bool available = true;  // false: its firmware client is missing, so it did not run
-  uint32_t status = 0;    // the library's status, when available
+  bool asked = true;      // false: the firmware had stopped answering, so it was not asked
+  uint32_t status = 0;    // the library's status, when asked
   bool hasFirmwareStatus = false;
   uint64_t firmwareStatus = 0;     // the result's Status line, when it ran
   std::vector<ResultNode> result;  // empty unless status is 0
@@ -24,8 +25,8 @@ struct MetricSection {
   uint32_t handle = 0;
 };
 
-// The exposition text. success is the report's own verdict; a query that is not available, or
-// failed other than as "not supported", makes the metric 0 whatever success says.
+// The exposition text. success is the report's own verdict; a query that is not available, not
+// asked, or failed other than as "not supported", makes the metric 0 whatever success says.
 std::string PrometheusReport(const std::vector<MetricSection>& sections, double seconds,
                              bool success);
 

@@ -29,10 +29,11 @@ class PrometheusRenderer : public Renderer {
     MetricSection s;
     s.name = r.name;
     s.code = r.what.code;
-    // A query that was not put to the firmware, for whatever reason, did not run.
-    s.available = r.asking == Asking::kAsked;
+    // Either way it did not run; which way tells a missing client from a firmware that hangs.
+    s.available = r.asking != Asking::kUnavailable;
+    s.asked = r.asking == Asking::kAsked;
     s.status = r.status;
-    if (s.available) {
+    if (s.asked) {
       s.hasFirmwareStatus = FirmwareStatus(r, &s.firmwareStatus);
       if (r.status == 0) s.result = r.result;
     }
