@@ -379,6 +379,33 @@ TEST_F(VeskWinTest, IoControlNeedsTheOpenDeviceAndNeverClosesTheTransport) {
   ExpectSettled(1);
 }
 
+TEST_F(VeskWinTest, AControlRequestThatCannotBeSettledClosesTheConnectionAtItsNextMessage) {
+  VESKWin transport(kXoltClientGuid, false);
+  ASSERT_TRUE(transport.Init());
+  // A connect request the firmware never ends, whose cancellation fails: the device is closed
+  // to end it, under a connection that still stands.
+  device->stopped = true;
+  api.FailAt(Call::kCancelIoEx, 1, Mode::kOnce);
+  uint8_t reply[5] = {};
+  EXPECT_EQ(transport.IoControl(kIoctlConnectClient, kXoltClientGuid.bytes, 16, reply, 5), -1);
+  ExpectSettled(0);
+  EXPECT_TRUE(transport.IsInitialized());
+
+  // The next message fails without a call, as a failure and not a refusal, so the connection
+  // closes and a reconnect finds the device again.
+  device->stopped = false;
+  device->exchanges = {FakeDevice::Reply(kReply)};
+  api.ClearTrace();
+  EXPECT_EQ(transport.SendMessage(kRequest.data(), 8, kTimeout), -1);
+  EXPECT_EQ(api.Trace(), "");
+  EXPECT_FALSE(transport.IsInitialized());
+  ASSERT_TRUE(transport.Init());
+  ASSERT_EQ(transport.SendMessage(kRequest.data(), 8, kTimeout), 8);
+  std::vector<uint8_t> buffer(4096);
+  EXPECT_EQ(transport.ReceiveMessage(buffer.data(), 4096, kTimeout), 12);
+  ExpectSettled(1);
+}
+
 TEST_F(VeskWinTest, DeinitIsHarmlessAndTheDestructorClosesTheDevice) {
   {
     VESKWin transport(kXoltClientGuid, false);
