@@ -1,9 +1,8 @@
 # Registers the Python package's pytest suite with ctest: it loads this build's shared library
 # through ctypes and runs it on the default simulated firmware.
 #
-# The interpreter must have pytest. Debian's /usr/bin/python3 has it with python3-pytest,
-# while a python3 that comes first on PATH (pyenv, a virtual environment) often has not, so
-# each candidate is asked. VESK_PYTEST_PYTHON names one by hand.
+# The interpreter must have pytest (vesk_python_with asks each candidate); VESK_PYTEST_PYTHON
+# names one by hand.
 set(VESK_PYTEST_PYTHON "" CACHE FILEPATH "Python interpreter with pytest, for the package tests")
 
 # An instrumented library loads into an uninstrumented interpreter only with the sanitizer
@@ -16,28 +15,15 @@ endif()
 if(VESK_PYTEST_PYTHON)
   set(vesk_pytest_candidates "${VESK_PYTEST_PYTHON}")
 else()
-  find_package(Python3 3.8 COMPONENTS Interpreter QUIET)
   set(vesk_pytest_candidates ${Python3_EXECUTABLE} /usr/bin/python3)
 endif()
-# vesk_python_with(VAR modules...): the first candidate that imports all the modules, or "".
-function(vesk_python_with var)
-  string(REPLACE ";" ", " imports "${ARGN}")
-  foreach(candidate IN LISTS vesk_pytest_candidates)
-    execute_process(COMMAND "${candidate}" -c "import ${imports}" RESULT_VARIABLE missing
-                    OUTPUT_QUIET ERROR_QUIET)
-    if(missing EQUAL 0)
-      set(${var} "${candidate}" PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
-  set(${var} "" PARENT_SCOPE)
-endfunction()
 
 # The wheel is built and installed offline (setuptools, wheel and pip from Debian, a venv) and
 # the package's types are checked with mypy. Where the modules are missing the tests fail and
 # say so, rather than pass having checked nothing.
-vesk_python_with(vesk_wheel_python setuptools wheel pip venv ensurepip)
-vesk_python_with(vesk_mypy_python mypy)
+vesk_python_with(vesk_wheel_python setuptools wheel pip venv ensurepip
+                 FROM ${vesk_pytest_candidates})
+vesk_python_with(vesk_mypy_python mypy FROM ${vesk_pytest_candidates})
 set(vesk_python_missing "scripts/install-deps.sh native installs them")
 if(vesk_mypy_python)
   add_test(NAME python_types
@@ -64,7 +50,7 @@ else()
            COMMAND sh -c "echo 'no Python with setuptools, wheel, pip and venv: ${vesk_python_missing}'; exit 1")
 endif()
 
-vesk_python_with(vesk_pytest_python pytest)
+vesk_python_with(vesk_pytest_python pytest FROM ${vesk_pytest_candidates})
 if(NOT vesk_pytest_python)
   message(WARNING "Python package tests: not registered; no interpreter with pytest among "
                   "${vesk_pytest_candidates} (scripts/install-deps.sh native installs "

@@ -3,44 +3,39 @@
 #include <cstdio>
 #include <map>
 
+#include <VeskCommands.h>
+
+#include "protocol/catalogue.h"
+#include "sim/text/hex.h"
+#include "tools/veskctl/command_names.h"
+
 namespace veskctl {
 
 namespace {
 
-// The library's "not supported by this firmware version": a report marks it, not a failure.
-constexpr uint32_t kNotSupported = 2066;
-constexpr uint32_t kCodeVersions = 0x0400001A;
-constexpr uint32_t kInterfaceVersion = 0x04000000;
-constexpr uint32_t kFirmwareUpdateVersion = 0x10000000;
-constexpr uint32_t kOrvState = 0x01000001;
+bool Is(const MetricSection& s, vesk::Row row) {
+  return s.code == vesk::CatalogueRow(row).code;
+}
 
 // The queries whose one leaf is a state, and the state set each becomes.
 struct StateSet {
-  uint32_t code;
+  vesk::Row row;
   const char* leaf;
   const char* metric;
   const char* help;
 };
 const StateSet kStateSets[] = {
-    {0x04000011, "ProvisioningState", "vesk_provisioning_state", "The provisioning state."},
-    {0x04000008, "ProvisioningMode", "vesk_provisioning_mode", "The provisioning mode."},
-    {0x04000013, "NetworkState", "vesk_network_state", "The network interface's state."},
-    {0x04000020, "BiosMode", "vesk_end_of_post_state", "Where the BIOS is in its boot."},
-    {0x04000046, "RemoteAccessConnectionStatus", "vesk_remote_access_connection_state",
-     "The remote access connection's state."},
+    {vesk::Row::GetProvisioningState, "ProvisioningState", "vesk_provisioning_state",
+     "The provisioning state."},
+    {vesk::Row::GetProvisioningMode, "ProvisioningMode", "vesk_provisioning_mode",
+     "The provisioning mode."},
+    {vesk::Row::GetNetworkState, "NetworkState", "vesk_network_state",
+     "The network interface's state."},
+    {vesk::Row::GetEndOfPostState, "BiosMode", "vesk_end_of_post_state",
+     "Where the BIOS is in its boot."},
+    {vesk::Row::GetRemoteAccessConnectionStatus, "RemoteAccessConnectionStatus",
+     "vesk_remote_access_connection_state", "The remote access connection's state."},
 };
-
-std::string Trimmed(const std::string& name) {
-  std::string out = name;
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
-
-std::string Code(uint32_t code) {
-  char text[11];
-  std::snprintf(text, sizeof text, "0x%08X", code);
-  return text;
-}
 
 // The length of the UTF-8 sequence at text[i], or 0 when none starts there.
 size_t Utf8Length(const std::string& text, size_t i) {
@@ -105,7 +100,7 @@ const ResultNode* Find(const std::vector<ResultNode>& nodes, const std::string& 
 }
 
 void Versions(const MetricSection& s, Exposition* e) {
-  if (s.code == kCodeVersions) {
+  if (Is(s, vesk::Row::GetCodeVersions)) {
     if (const ResultNode* bios = Find(s.result, "BiosVersion")) {
       e->Sample("vesk_bios_info", "The BIOS version.", {{"version", bios->value}}, "1");
     }
@@ -115,12 +110,12 @@ void Versions(const MetricSection& s, Exposition* e) {
                   {{"component", v.name}, {"version", v.value}}, "1");
       }
     }
-  } else if (s.code == kInterfaceVersion) {
+  } else if (Is(s, vesk::Row::GetInterfaceVersion)) {
     if (const ResultNode* v = Find(s.result, "Version")) {
       e->Sample("vesk_interface_version_info", "The host interface's version.",
                 {{"version", v->value}}, "1");
     }
-  } else if (s.code == kFirmwareUpdateVersion) {
+  } else if (Is(s, vesk::Row::FwuGetVersion)) {
     Labels labels;
     for (const char* leaf : {"CodeVersion", "FWVersion"}) {
       if (const ResultNode* v = Find(s.result, leaf)) labels.push_back({leaf, v->value});
@@ -131,7 +126,7 @@ void Versions(const MetricSection& s, Exposition* e) {
       e->Sample("vesk_firmware_update_info", "The versions the firmware-update client reports.",
                 labels, "1");
     }
-  } else if (s.code == kOrvState) {
+  } else if (Is(s, vesk::Row::GetOrvState)) {
     if (const ResultNode* data = Find(s.result, "StateData")) {
       for (const ResultNode& v : data->children) {
         bool number = !v.value.empty() && v.value.size() < 20;
@@ -144,7 +139,7 @@ void Versions(const MetricSection& s, Exposition* e) {
     }
   }
   for (const StateSet& set : kStateSets) {
-    if (set.code != s.code) continue;
+    if (!Is(s, set.row)) continue;
     // The state the firmware is in; the others are not listed, whose words only the library
     // holds.
     if (const ResultNode* state = Find(s.result, set.leaf)) {
@@ -184,7 +179,8 @@ std::string PrometheusReport(const std::vector<MetricSection>& sections, double 
   Exposition e;
   bool allRan = true;
   for (const MetricSection& s : sections) {
-    allRan = allRan && s.available && s.asked && (s.status == 0 || s.status == kNotSupported);
+    allRan = allRan && s.available && s.asked &&
+             (s.status == 0 || s.status == VESK_STATUS_NOT_SUPPORTED);
   }
   e.Sample("vesk_report_success",
            "1 when every query ran or is not offered by this firmware; 0 when one failed, its "
@@ -194,7 +190,8 @@ std::string PrometheusReport(const std::vector<MetricSection>& sections, double 
   std::snprintf(duration, sizeof duration, "%.3f", seconds);
   e.Sample("vesk_report_duration_seconds", "How long the report took.", {}, duration);
   for (const MetricSection& s : sections) {
-    Labels labels = {{"command", Trimmed(s.name)}, {"code", Code(s.code)}};
+    Labels labels = {{"command", TrimTrailingBlanks(s.name)},
+                     {"code", vesk::sim::CodeText(s.code)}};
     if (s.hasHandle) labels.push_back({"handle", std::to_string(s.handle)});
     e.Sample("vesk_command_available",
              "1 when the query's firmware client is there; 0 when it is missing.", labels,
