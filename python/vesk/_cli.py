@@ -8,7 +8,7 @@ import sys
 from typing import Any, Dict, Iterable, List, Optional, Sequence, TextIO, Tuple
 
 from ._catalogue import CATALOGUE, entry
-from ._library import Command, Library, Result
+from ._library import Command, Library, Result, _folded
 from ._native import ENVIRONMENT_VARIABLE
 from ._status import LibraryLoadError, Status, VeskError, status_name
 from ._tree import Field, parse_text
@@ -216,10 +216,6 @@ def parse_hex(text: str, what: str) -> bytes:
         raise UsageError(f"bad {what}: not an even number of hex digits") from None
 
 
-def folded(name: str) -> str:
-    return name.rstrip(" ").casefold()
-
-
 def resolve(names: Iterable[str]) -> List[Command]:
     """Commands of the catalogue by name (exact, else any case with the trailing blank
     optional) or code, registered or not."""
@@ -230,7 +226,7 @@ def resolve(names: Iterable[str]) -> List[Command]:
                 found = entry(int(name, 0))
             except ValueError:
                 found = next((e for e in CATALOGUE if e.name == name), None) or next(
-                    (e for e in CATALOGUE if folded(e.name) == folded(name)), None)
+                    (e for e in CATALOGUE if _folded(e.name) == _folded(name)), None)
             if found is None:
                 raise UsageError(f"unknown command '{name}' (see python3 -m vesk list)")
             commands.append(Command(found.code, found.name, found.type))
