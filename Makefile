@@ -12,7 +12,7 @@ endif
 SHELL := bash
 .SHELLFLAGS := -euo pipefail -c
 
-.PHONY: test demo deps asan clang format-check windows bench package fuzz
+.PHONY: test demo deps asan clang format-check windows windows-stress bench package fuzz
 
 deps:
 	scripts/install-deps.sh native
@@ -45,6 +45,12 @@ format-check:
 
 windows:
 	scripts/windows-test.sh
+
+# The x86 and x64 suites under Wine ROUNDS times at STRESS_JOBS jobs (default: twice the cores
+# it may use), with every Wine-level event reported; pin it: taskset -c 2,3 make windows-stress
+ROUNDS ?= 30
+windows-stress:
+	scripts/windows-stress.sh $(ROUNDS) $(STRESS_JOBS)
 
 # The tables of docs/performance.md: instructions counted by callgrind, allocations, the live
 # heap, and valgrind's leak check; it fails when a goal is missed. The timing benchmark

@@ -25,9 +25,21 @@ step "packages"
 scripts/install-deps.sh windows
 
 version=$(sed -n 's/^project(VeskCommands VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
-trap stop_wine EXIT
+# Each prefix's server and services are started once, before its first program, and stopped
+# at the end; every Wine-level event (a program of Wine's failing, retried once) is listed.
+. tests/windows/wine-prefix.sh
+trap vesk_wine_down EXIT
+mkdir -p build
+export VESK_WINE_EVENTS=$root/build/wine-events.log
+: >"$VESK_WINE_EVENTS"
+wine_events() {
+  if [ -s "$VESK_WINE_EVENTS" ]; then
+    echo "Wine-level events so far:"
+    sed 's/^/  /' "$VESK_WINE_EVENTS"
+  else
+    echo "Wine-level events so far: none"
+  fi
+}
 
 # One architecture: ARCH (x86 or x64), its two presets, its prefix and WINEARCH; OTHER_TREE,
 # when given, the other architecture's install tree, which find_package must refuse.
@@ -50,11 +62,9 @@ windows_arch() {
   cmake --build --preset "$tests" -j"$jobs"
 
   # One Wine server for every program below, detached from their output, and gone at the end.
-  export WINEPREFIX=$prefix WINEARCH=$winearch
   step "$arch: $winearch Wine prefix"
-  mkdir -p build
-  wineserver -p </dev/null >/dev/null 2>&1 || true
-  wine wineboot </dev/null >/dev/null 2>&1
+  vesk_wine_env "$prefix" "$winearch"
+  vesk_wine_up --own
 
   step "$arch DLL: loader and PE tables"
   ctest --preset "$preset" --timeout 120
@@ -71,7 +81,8 @@ windows_arch() {
     code=$?
     set -e
     echo "$message"
-    if [ "$code" -ne 3 ] || [[ "$message" != veskctl:* ]]; then
+    # A retry's notice may stand before the tool's own line.
+    if [ "$code" -ne 3 ] || ! grep -q '^veskctl:' <<<"$message"; then
       echo "veskctl.exe list: expected exit 3 and its message, got exit $code" >&2
       exit 1
     fi
@@ -102,7 +113,8 @@ windows_arch() {
 
   step "$arch test suite under Wine"
   ctest --preset "$tests" -j"$jobs" --timeout 300
-  stop_wine
+  wine_events
+  vesk_wine_down
 }
 
 windows_arch x86 windows windows-tests "$root/build/wineprefix" win32
@@ -121,4 +133,5 @@ tests/wine_driver/run.sh build/windows-x64 build/debug
 step "x86 DLL end to end through WoW64 against the 64-bit test driver"
 tests/wine_driver/run.sh build/windows build/debug build/windows-x64
 
+wine_events
 step "done"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The library as a Windows user takes it, from the install tree and from the release ZIP, each
 # program run under Wine (where no VESK driver is). Run by scripts/windows-test.sh, which has
-# built and installed the windows (x86) or windows-x64 preset and started Wine (WINEPREFIX, a
-# 64-bit prefix for x64).
+# built and installed the windows (x86) or windows-x64 preset and started Wine in WINEPREFIX
+# (a 64-bit prefix for x64); run alone, it starts and stops Wine in WINEPREFIX, or else in
+# build/wineprefix (x86) or build/wineprefix64 (x64).
 #   windows.sh BUILD TREE VERSION WORK [x86|x64 [OTHER_TREE]]
 #   - the tree: its files and versions (check_tree.sh);
 #   - MinGW: the README's "wine" (x86) or "wine64" examples (pkg-config), and its CMake project
@@ -26,6 +27,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 case "$arch" in
   x86)
+    winearch=win32
     mingw_toolchain=$root/cmake/toolchain-i686-mingw.cmake
     msvc_target=i686-pc-windows-msvc
     dlltool_machine=i386
@@ -34,6 +36,7 @@ case "$arch" in
     doc_tag=wine
     ;;
   x64)
+    winearch=win64
     mingw_toolchain=$root/cmake/toolchain-x86_64-mingw.cmake
     msvc_target=x86_64-pc-windows-msvc
     dlltool_machine=i386:x86-64
@@ -47,8 +50,19 @@ rm -rf "$work"
 mkdir -p "$work"
 work="$(cd "$work" && pwd)"
 
+# The prefix's server and services before the first program (kept when the caller started
+# them); a failure of Wine's own is retried once.
+. "$root/tests/windows/wine-prefix.sh"
+if [ -z "${WINEPREFIX:-}" ]; then
+  WINEPREFIX=$root/build/wineprefix
+  [ "$arch" = x86 ] || WINEPREFIX=$root/build/wineprefix64
+fi
+vesk_wine_env "$WINEPREFIX" "$winearch"
+trap vesk_wine_down EXIT
+vesk_wine_up --own
+
 # Runs a program under Wine; its output with LF line ends.
-run() { wine "$@" | tr -d '\r'; }
+run() { vesk_wine_run "$@" | tr -d '\r'; }
 # The output of a program must be exactly the text given.
 expect() {
   local what="$1" want="$2" got="$3"

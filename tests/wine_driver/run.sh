@@ -43,24 +43,26 @@ fi
 profiles=(builtin:default builtin:v5 builtin:v2 builtin:unprovisioned builtin:absent
           "$here/profiles/faults.json")
 
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
-trap stop_wine EXIT
+# The server stays until the end (the driver lives in its session), started and booted before
+# the first program, detached from every program's output; every program but the serving
+# helper runs through wine-run.sh, which retries a failure of Wine's own once.
+. "$root/tests/windows/wine-prefix.sh"
+vesk_wine_env "$WINEPREFIX" "$WINEARCH"
+wine_run=("$root/tests/windows/wine-run.sh" "$WINEPREFIX")
+[ "$WINEARCH" = win32 ] || wine_run=("$root/tests/windows/wine-run.sh" --win64 "$WINEPREFIX")
+trap vesk_wine_down EXIT
 
 step "fresh $WINEARCH Wine prefix: $(basename "$win") against the driver of $(basename "$driver")"
-stop_wine
-rm -rf "$WINEPREFIX" "$out"
-mkdir -p "$WINEPREFIX" "$out/linux" "$out/wine"
-# The prefix folder must exist before the server starts, or the server exits and takes the
-# driver with it at the next wine call. Plain wineboot: -i can boot a new prefix twice.
-wineserver -p </dev/null >/dev/null 2>&1
-wine wineboot </dev/null >/dev/null 2>&1
+wineserver -k >/dev/null 2>&1 || true
+timeout 60 wineserver -w >/dev/null 2>&1 || true
+rm -rf "$WINEPREFIX" "$WINEPREFIX.server" "$out"
+mkdir -p "$out/linux" "$out/wine"
+vesk_wine_up --own
 
 # The installer of the driver's own architecture: a 32-bit one's system32\drivers would be
 # redirected to a syswow64\drivers that does not exist.
 step "install the test driver"
-wine "$driver/vesk_driver_install.exe" </dev/null
+"${wine_run[@]}" "$driver/vesk_driver_install.exe" </dev/null
 
 helper_pid=
 # Serves PROFILE; the firmware's request log goes to LOG.
@@ -72,13 +74,13 @@ start_helper() {
   VESK_DEVICE_LOG=$(winepath -w "$log") wine "$win/vesk_firmware_helper.exe" "$profile" \
     </dev/null >>"$out/helper.log" 2>&1 &
   helper_pid=$!
-  if ! wine "$win/vesk_firmware_helper.exe" --wait 30 </dev/null; then
+  if ! "${wine_run[@]}" "$win/vesk_firmware_helper.exe" --wait 30 </dev/null; then
     cat "$out/helper.log" >&2
     exit 1
   fi
 }
 stop_helper() {
-  wine "$win/vesk_firmware_helper.exe" --stop 30 </dev/null
+  "${wine_run[@]}" "$win/vesk_firmware_helper.exe" --stop 30 </dev/null
   wait "$helper_pid" || { echo "the helper failed; its log:" >&2; cat "$out/helper.log" >&2; exit 1; }
 }
 
@@ -117,10 +119,10 @@ for profile in "${profiles[@]}"; do
   unset VESK_DEVICE_PROFILE
   # A helper for each program: the dump runs the actions, and reply rules count their uses.
   start_helper "$profile" "$out/wine/$name.report.log"
-  capture "$out/wine/$name.report" wine "$win/tools/veskctl/veskctl.exe" report
+  capture "$out/wine/$name.report" "${wine_run[@]}" "$win/tools/veskctl/veskctl.exe" report
   stop_helper
   start_helper "$profile" "$out/wine/$name.dump.log"
-  capture "$out/wine/$name.dump" wine "$win/vesk_e2e_dump.exe"
+  capture "$out/wine/$name.dump" "${wine_run[@]}" "$win/vesk_e2e_dump.exe"
   stop_helper
   for file in "$name.report" "$name.report.log" "$name.dump" "$name.dump.log"; do
     compare "$file"
@@ -131,7 +133,7 @@ step "a Win32 fault script is refused, not ignored"
 faults_profile=$out/win32_faults.json
 echo '{"device": {"win32_faults": [{"call": "ReadFile", "nth": 4}]}}' >"$faults_profile"
 set +e
-timeout 60 wine "$win/vesk_firmware_helper.exe" "$(winepath -w "$faults_profile")" \
+timeout 60 "${wine_run[@]}" "$win/vesk_firmware_helper.exe" "$(winepath -w "$faults_profile")" \
   </dev/null >"$out/win32_faults.txt" 2>&1
 refused=$?
 set -e
@@ -150,7 +152,7 @@ echo '{"device": {"stop_after_replies": 3}, "clients": {
   "309DCDE8-CCB1-4062-8F78-600115A34327": {"model": {}}}}' >"$stopping"
 start_helper "$stopping" "$out/wine/stopping.log"
 began=$SECONDS
-capture "$out/wine/stopping.report" wine "$win/tools/veskctl/veskctl.exe" report
+capture "$out/wine/stopping.report" "${wine_run[@]}" "$win/tools/veskctl/veskctl.exe" report
 took=$((SECONDS - began))
 stop_helper
 # 20 s for the read, 20 s for the reconnect's connect, and Wine's start.
@@ -163,7 +165,7 @@ else
 fi
 
 step "time-outs, late reply, no helper"
-timeout 600 wine "$win/vesk_wine_checks.exe" "$(winepath -w "$here/profiles")" </dev/null || failed=1
+timeout 600 "${wine_run[@]}" "$win/vesk_wine_checks.exe" "$(winepath -w "$here/profiles")" </dev/null || failed=1
 
 step "done"
 exit "$failed"
