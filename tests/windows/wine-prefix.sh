@@ -40,9 +40,10 @@
 # Standard input reaches the program, but a retry cannot give it again: feed no input to a
 # program through vesk_wine_run.
 
-# Wine's own error lines: the client's lost server connection, the server, the loader. Not
-# "wine: Unhandled ..." (a crash of the program) nor "wine: Call from ... unimplemented".
-_vesk_wine_signature='^(wine client error:|wineserver: |wine: (failed to|could not|cannot|a wine server|for some mysterious|version mismatch|.*wineserver))'
+# Wine's own error lines: the client's lost server connection, the server, the loader, and
+# start.exe's when the loader handed it a program it could not start. Not "wine: Unhandled
+# ..." (a crash of the program) nor "wine: Call from ... unimplemented".
+_vesk_wine_signature='^(wine client error:|wineserver: |wine: (failed to|could not|cannot|a wine server|for some mysterious|version mismatch|.*wineserver)|Application could not be started|ShellExecuteEx failed)'
 _vesk_wine_owned=()
 
 vesk_wine_env() {

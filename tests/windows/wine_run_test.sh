@@ -27,6 +27,9 @@ case $case in
   hangs-after-failing) echo "[  FAILED  ] 1 test, listed below:"; exec sleep 60 ;;
   signature-beside-failure) echo "wineserver: could not save registry branch" >&2
     echo "[  FAILED  ] 1 test, listed below:"; exit 1 ;;
+  not-started-once) [ "$n" -gt 1 ] && passed
+    echo "Application could not be started, or no application associated with the specified file."
+    echo "ShellExecuteEx failed: Internal error." >&2; exit 1 ;;
   crashes) echo "wine: Unhandled page fault on read access to 00000000" >&2; exit 5 ;;
   apart) echo out; echo err >&2; exit 3 ;;
   leaves-a-child) sleep 30 & echo $! >"$STAND_IN/child"; passed ;;
@@ -66,6 +69,7 @@ check server-gone 0 2 "retrying it once"
 check hangs-after-passing-once 0 2 "printed its result and did not end within 2 s; retrying it once"
 check hangs-after-failing 137 1 "failed its tests and did not end within 2 s: killed"
 check signature-beside-failure 1 1 ""
+check not-started-once 0 2 "retrying it once"
 check crashes 5 1 ""
 check apart 3 1 ""
 check leaves-a-child 0 1 ""
