@@ -105,6 +105,13 @@ int CheckReport(Context& c) {
       (names == &c.options.only ? c.only : c.skip).insert(entry->code);
     }
   }
+  // Asked for and left out at once: the report would say nothing of it, and exit 0.
+  for (const uint32_t code : c.only) {
+    if (c.skip.count(code) != 0) {
+      return c.Fail(kExitUsage, TrimTrailingBlanks(vesk::FindCatalogueEntry(code)->name) +
+                                    " is named by both --only and --skip");
+    }
+  }
   return kExitSuccess;
 }
 
