@@ -158,7 +158,8 @@ TEST(GeneratedDocs, ManRendersEverySectionWithTheReleaseDate) {
     }
   }
   EXPECT_EQ(headings,
-            "NAME|SYNOPSIS|DESCRIPTION|SUBCOMMANDS|OPTIONS|DEVICE|EXIT STATUS|ENVIRONMENT|FILES|"
+            "NAME|SYNOPSIS|DESCRIPTION|SUBCOMMANDS|OPTIONS|DEVICE|EXIT STATUS|ENVIRONMENT|"
+            "THE CAPTURE FILE|FILES|"
             "JSON OUTPUT|EXAMPLES|SEE ALSO|");
   for (const char* variable : {"VESK_DEVICE_PROFILE", "VESK_DEVICE_LOG", "VESK_LIBRARY"}) {
     EXPECT_NE(page.find(variable), std::string::npos) << variable;

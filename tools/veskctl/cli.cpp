@@ -26,16 +26,19 @@ const ExitCodeText kExitCodes[6] = {
      "or was not asked because the firmware had stopped answering."},
     {kExitUsage,
      "Usage error: bad arguments, an unknown subcommand or command, bad hex, a parameter of the "
-     "wrong size, an action without --yes. Nothing was sent."},
+     "wrong size, an action without --yes, a query both in --only and --skip, a --capture FILE "
+     "that is empty or no file to write (a device, FIFO, socket, directory or symbolic link). "
+     "Nothing was sent, and standard output holds nothing but, with -o json, the error "
+     "document."},
     {kExitNoDevice,
      "No device or no firmware client, or a device profile that cannot be loaded; for doctor, "
      "any check failed."},
     {kExitOutputFailed,
-     "The output could not be written (standard output closed or full, or its reader gone); the "
-     "run stops there."},
+     "The output could not be written (standard output closed, also when it was closed at the "
+     "start, or full, or its reader gone); the run stops there and keeps no capture."},
     {kExitCaptureFailed,
-     "The capture could not be written: it could not be created, and nothing was sent, or it "
-     "could not be finished, and no file was left."},
+     "The capture could not be written: it could not be created (no folder, no permission), and "
+     "nothing was sent, or it could not be finished (no room), and FILE was left as it was."},
 };
 
 const ExampleText kExamples[10] = {
