@@ -77,7 +77,7 @@ TEST_F(VeskctlTest, EveryExitStatusSaysWhyOnStderrAndInJson) {
        "FWU_GetVersion is named by both --only and --skip"},
       {"help on nothing known", {"help", "frob"}, 2, "no help on 'frob'"},
       {"an empty capture name", {"list", "--capture", ""}, 2, "--capture: FILE is empty"},
-      {"a capture onto a device", {"list", "--capture", "/dev/null"}, 2, "/dev/null: is a device"},
+      {"a capture onto a folder", {"list", "--capture", "."}, 2, ".: names a folder, not a file"},
       {"a mistyped built-in profile",
        {"list", "--profile", "defualt"},
        3,

@@ -21,6 +21,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/support/test_env.h"
 #include "tests/veskctl/veskctl_runner.h"
 
@@ -279,8 +281,10 @@ TEST_F(VeskctlTest, ACaptureOnlyEverReplacesARegularFile) {
       const std::string fileBefore = Describe(file);
 
       const std::string errPath = base + "/stderr";
-      const int exitCode = RunVeskctl(p.work, {"report", "--capture", file, "--profile", "default"},
-                                      streams, base + "/stdout", errPath);
+      // --show-secrets warns on standard error once the capture has been created.
+      const int exitCode = RunVeskctl(
+          p.work, {"report", "--capture", file, "--show-secrets", "--profile", "default"}, streams,
+          base + "/stdout", errPath);
       const std::string err = ReadFile(errPath);
 
       const int expected =
@@ -295,10 +299,12 @@ TEST_F(VeskctlTest, ACaptureOnlyEverReplacesARegularFile) {
       const After after = streams == Streams::kStdoutClosed ? After::kUntouched : row.after;
       auto dirAfter = Snapshot(p.dir);
       if (after == After::kCapture) {
+        // A profile and nothing else: no message of the tool's landed in it.
+        const std::string text = ReadFile(file);
         EXPECT_EQ(Describe(file).rfind("file: {", 0), 0u) << what;
-        EXPECT_NE(ReadFile(file).find("\"description\": \"Captured by veskctl\""),
-                  std::string::npos)
-            << what;
+        EXPECT_TRUE(nlohmann::json::accept(text))
+            << what << ": " << text.substr(text.size() > 200 ? text.size() - 200 : 0);
+        EXPECT_NE(text.find("\"description\": \"Captured by veskctl\""), std::string::npos) << what;
         // Beside it, nothing new and nothing gone.
         dirAfter.erase(file.substr(p.dir.size() + 1));
         auto expectedDir = dirBefore;
