@@ -16,7 +16,7 @@ namespace {
 
 class PrometheusRenderer : public Renderer {
  public:
-  explicit PrometheusRenderer(Console& console) : console_(console) {}
+  PrometheusRenderer(Console& console, MetricSet set) : console_(console), set_(set) {}
 
   bool ReportOnly() const override { return true; }
 
@@ -50,11 +50,12 @@ class PrometheusRenderer : public Renderer {
   void End(int exitCode, const std::string&) override {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started_;
     console_.Write(
-        PrometheusReport(sections_, sections_.empty() ? 0 : took.count(), exitCode == 0));
+        PrometheusReport(sections_, sections_.empty() ? 0 : took.count(), exitCode == 0, set_));
   }
 
  private:
   Console& console_;
+  const MetricSet set_;
   const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   std::vector<MetricSection> sections_;
 };
@@ -62,7 +63,11 @@ class PrometheusRenderer : public Renderer {
 }  // namespace
 
 std::unique_ptr<Renderer> MakePrometheusRenderer(Console& console) {
-  return std::make_unique<PrometheusRenderer>(console);
+  return std::make_unique<PrometheusRenderer>(console, MetricSet::kAll);
+}
+
+std::unique_ptr<Renderer> MakePrometheusFleetRenderer(Console& console) {
+  return std::make_unique<PrometheusRenderer>(console, MetricSet::kFleet);
 }
 
 }  // namespace veskctl

@@ -1,6 +1,8 @@
 // veskctl report: every query of the catalogue, each under its heading.
 #include <VeskCommands.h>
 
+#include <algorithm>
+
 #include "commands/reply_layouts.h"
 #include "protocol/wire.h"
 #include "tools/veskctl/command_names.h"
@@ -41,7 +43,11 @@ bool ListedItems(const EnumeratedQuery& q, const CommandResult& list,
   const uint32_t count = r.U32(q.countOffset);
   if (!r.ok() || count > q.maxItems) return false;
   items->clear();
-  for (uint32_t i = 0; i < count; ++i) items->push_back(r.U32(q.itemsOffset + 4 * i));
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t item = r.U32(q.itemsOffset + 4 * i);
+    // An item listed twice is the same entry: asked once, it is reported once.
+    if (std::find(items->begin(), items->end(), item) == items->end()) items->push_back(item);
+  }
   return r.ok();
 }
 
