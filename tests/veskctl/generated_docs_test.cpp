@@ -109,7 +109,7 @@ TEST(GeneratedDocs, BashCompletesSubcommandsOptionsAndCommandNames) {
   const Case kCases[] = {
       {"subcommands", "veskctl r", {"raw", "report", "run"}},
       {"after a global option's value", "veskctl --capture x.json li", {"list"}},
-      {"output formats", "veskctl -o ''", {"json", "normal", "prometheus"}},
+      {"output formats", "veskctl -o ''", {"json", "normal", "prometheus", "prometheus-fleet"}},
       {"command names", "veskctl run CFG_GetCode", {"CFG_GetCodeVersions"}},
       {"a name with a blank, quoted", "veskctl run CFG_GetSOL", {"CFG_GetSOL\\ IDERState"}},
       {"names for --only", "veskctl report --only FWU", {"FWU_GetVersion"}},

@@ -203,6 +203,12 @@ std::unique_ptr<Cli> BuildCli(Options* o, bool simulated) {
       ->delimiter(',');
   cli->report->add_flag("--keep-going", o->keepGoing,
                         "Ask every query even after the firmware stopped answering");
+  cli->report
+      ->add_option("--output-file", o->outputFile,
+                   "With -o prometheus: write the metrics to FILE, replaced whole when done "
+                   "(a temporary beside it, renamed), for a textfile collector")
+      ->type_name("FILE")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   cli->report->footer(SubcommandFooter("report"));
   cli->list->footer(SubcommandFooter("list"));
 

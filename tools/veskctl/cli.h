@@ -55,6 +55,7 @@ struct Options {
   std::vector<std::string> only;
   std::vector<std::string> skip;
   bool keepGoing = false;
+  std::string outputFile;  // -o prometheus: the metrics replace this file whole
   // raw
   std::string rawHex;
   // help

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/veskctl/console.h"
+#include "tools/veskctl/pending_file.h"
 #include "tools/veskctl/prometheus.h"
 #include "tools/veskctl/renderer.h"
 
@@ -19,6 +20,12 @@ class PrometheusRenderer : public Renderer {
   PrometheusRenderer(Console& console, MetricSet set) : console_(console), set_(set) {}
 
   bool ReportOnly() const override { return true; }
+
+  bool OutputToFile(const std::string& path, std::string* error) override {
+    toFile_ = true;
+    refused_ = !file_.Create(path, false, error);
+    return !refused_;
+  }
 
   void Versions(const veskctl::Versions&) override {}
   void CommandList(const std::vector<ListedCommand>&) override {}
@@ -49,8 +56,16 @@ class PrometheusRenderer : public Renderer {
 
   void End(int exitCode, const std::string&) override {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started_;
-    console_.Write(
-        PrometheusReport(sections_, sections_.empty() ? 0 : took.count(), exitCode == 0, set_));
+    const std::string text =
+        PrometheusReport(sections_, sections_.empty() ? 0 : took.count(), exitCode == 0, set_);
+    if (!toFile_) {
+      console_.Write(text);
+      return;
+    }
+    // A collector reads the old file until the new one is renamed over it whole. A file that
+    // could not be created gets nothing, and nothing goes to standard output instead.
+    std::string error;
+    if (!refused_ && !file_.Commit(text, &error)) console_.OutputFailed(error);
   }
 
  private:
@@ -58,6 +73,9 @@ class PrometheusRenderer : public Renderer {
   const MetricSet set_;
   const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   std::vector<MetricSection> sections_;
+  PendingFile file_;
+  bool toFile_ = false;
+  bool refused_ = false;
 };
 
 }  // namespace

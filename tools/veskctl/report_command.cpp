@@ -98,6 +98,16 @@ class Asker {
 }  // namespace
 
 int CheckReport(Context& c) {
+  if (!c.options.outputFile.empty()) {
+    if (!c.out.ReportOnly()) {
+      return c.Fail(kExitUsage, "--output-file goes with -o prometheus or -o prometheus-fleet");
+    }
+    // Refused before the device is touched, as the capture's file is.
+    std::string error;
+    if (!c.out.OutputToFile(c.options.outputFile, &error)) {
+      return c.Fail(kExitOutputFailed, "cannot write the metrics: " + error);
+    }
+  }
   for (auto* names : {&c.options.only, &c.options.skip}) {
     for (const std::string& name : *names) {
       const vesk::CatalogueEntry* entry = ResolveCommand(name);
