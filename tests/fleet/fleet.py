@@ -165,18 +165,28 @@ def main():
         for _, kind, _, _, _ in fleet:
             if kind.version:
                 want_versions[kind.version] = want_versions.get(kind.version, 0) + 1
-        got = wait_for("machines per firmware version", lambda: {
-            r["metric"]["version"]: int(float(r["value"][1]))
-            for r in query(prom_port, "vesk:machines_by_firmware_version:count")})
-        if got != want_versions:
-            failures.append(f"machines per firmware version: {got}, not {want_versions}")
+        def answer(what, expr, read, want):
+            """The rules' records follow the scrapes by an evaluation or two: the answer must
+            come to the expected one, within the deadline."""
+            def check():
+                got = read(query(prom_port, expr))
+                if got != want:
+                    raise ValueError(f"{got}, not {want}")
+                return True
+            try:
+                wait_for(what, check)
+            except AssertionError as error:
+                failures.append(str(error))
+
+        answer("machines per firmware version", "vesk:machines_by_firmware_version:count",
+               lambda result: {r["metric"]["version"]: int(float(r["value"][1]))
+                               for r in result}, want_versions)
 
         # Machines with a missing client.
         want_missing = sorted(name for name, kind, _, _, _ in fleet if kind.client_missing)
-        got_missing = sorted(machine_of[r["metric"]["instance"]]
-                             for r in query(prom_port, "vesk:client_missing == 1"))
-        if got_missing != want_missing:
-            failures.append(f"machines with a missing client: {got_missing}, not {want_missing}")
+        answer("machines with a missing client", "vesk:client_missing == 1",
+               lambda result: sorted(machine_of[r["metric"]["instance"]] for r in result),
+               want_missing)
 
         # Which alerts fire, in Prometheus and at the receiver.
         want_alerts = sorted((alert, name) for name, kind, _, _, _ in fleet
@@ -210,6 +220,8 @@ def main():
             kind, fleet_set = next((k, f) for n, k, _, f, _ in fleet if n == name)
             counts.setdefault((kind.name, fleet_set), set()).add(int(float(r["value"][1])))
         total = query(prom_port, 'count({__name__=~"vesk_.*"})')
+        everything = query(prom_port, 'count({job="node"})')
+        rule_series = query(prom_port, 'count({__name__=~"vesk:.*"})')
         for name, _, _, _, folder in fleet:
             log = (folder / "node_exporter.log").read_text()
             if "collected before" in log or "level=error" in log:
@@ -222,7 +234,9 @@ def main():
             full = sorted(counts.get((kind.name, False), {0}))
             lean = sorted(counts.get((kind.name, True), {0}))
             print(f"  {kind.name}: {'/'.join(map(str, full))} / {'/'.join(map(str, lean))}")
-        print(f"all vesk series in Prometheus: {total[0]['value'][1] if total else 0}")
+        print(f"all vesk series in Prometheus: {total[0]['value'][1] if total else 0}; with "
+              f"the exporters' and the scrapes' own: {everything[0]['value'][1]}; the rules' "
+              f"records: {rule_series[0]['value'][1]}")
         print(f"alerts firing and delivered: {len(want_alerts)}")
         for failure in failures:
             print(f"FAIL {failure}", file=sys.stderr)
