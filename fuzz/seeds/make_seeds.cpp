@@ -418,7 +418,8 @@ void PrometheusSeeds() {
     s.name = bytes("CFG_GetCodeVersions");
     P::Node list{bytes("Versions"), {}, {}};
     for (const auto& c : components) list.children.push_back({bytes(c.first), bytes(c.second), {}});
-    s.nodes = {{bytes("Status"), bytes("0"), {}}, {bytes("BiosVersion"), bytes("VSKB.1"), {}}, list};
+    s.nodes = {
+        {bytes("Status"), bytes("0"), {}}, {bytes("BiosVersion"), bytes("VSKB.1"), {}}, list};
     return s;
   };
   auto entry = [&](uint8_t handle) {
@@ -447,9 +448,9 @@ void PrometheusSeeds() {
   Write("prometheus", "seed-fleet-set", report.Write());
   P repeats;
   repeats.flags = 1;
-  repeats.sections = {versions({{"ORV", "6.0.3.1120"}, {"ORV", "6.0.3.1120"}, {"A\xFF", "1.0"},
-                                {"A\xFE", "1.0"}}),
-                      entry(1), entry(1)};
+  repeats.sections = {
+      versions({{"ORV", "6.0.3.1120"}, {"ORV", "6.0.3.1120"}, {"A\xFF", "1.0"}, {"A\xFE", "1.0"}}),
+      entry(1), entry(1)};
   Write("prometheus", "seed-repeats", repeats.Write());
 }
 

@@ -260,7 +260,8 @@ struct PrometheusInput {
       for (uint8_t n = 0; n < nodes; ++n) {
         Node node{in.Sized(), in.Sized(), {}};
         const uint8_t children = in.U8() % 9;
-        for (uint8_t c = 0; c < children; ++c) node.children.push_back({in.Sized(), in.Sized(), {}});
+        for (uint8_t c = 0; c < children; ++c)
+          node.children.push_back({in.Sized(), in.Sized(), {}});
         s.nodes.push_back(node);
       }
       p.sections.push_back(s);

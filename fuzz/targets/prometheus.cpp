@@ -19,12 +19,16 @@
 namespace vesk::fuzz {
 namespace {
 
-std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+std::string Text(const Bytes& b) {
+  return std::string(b.begin(), b.end());
+}
 
 bool NameStart(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
 }
-bool NamePart(char c) { return NameStart(c) || (c >= '0' && c <= '9'); }
+bool NamePart(char c) {
+  return NameStart(c) || (c >= '0' && c <= '9');
+}
 
 // A metric or label name at text[at]; its end, or npos.
 size_t NameEnd(const std::string& text, size_t at) {
@@ -71,9 +75,9 @@ void CheckExposition(const std::string& text, bool wantSuccess) {
     start = end + 1;
     if (line.rfind("# HELP ", 0) == 0 || line.rfind("# TYPE ", 0) == 0) {
       const size_t nameEnd = NameEnd(line, 7);
-      VESK_FUZZ_REQUIRE(nameEnd != std::string::npos && nameEnd < line.size() &&
-                            line[nameEnd] == ' ',
-                        "a comment without a metric name: " + line);
+      VESK_FUZZ_REQUIRE(
+          nameEnd != std::string::npos && nameEnd < line.size() && line[nameEnd] == ' ',
+          "a comment without a metric name: " + line);
       const std::string name = line.substr(7, nameEnd - 7);
       auto& seen = line[2] == 'H' ? helped : typed;
       VESK_FUZZ_REQUIRE(seen.insert(name).second, "a family declared twice: " + line);
@@ -140,8 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     m.hasFirmwareStatus = (s.flags & 8) != 0;
     m.firmwareStatus = s.firmwareStatus;
     // The statuses a report sees most, so that the versions and states are reached.
-    m.status = s.status < 0x80000000u ? 0 : s.status < 0xC0000000u ? VESK_STATUS_NOT_SUPPORTED
-                                                                    : s.status & 0xFFFF;
+    m.status = s.status < 0x80000000u   ? 0
+               : s.status < 0xC0000000u ? VESK_STATUS_NOT_SUPPORTED
+                                        : s.status & 0xFFFF;
     for (const PrometheusInput::Node& n : s.nodes) {
       veskctl::ResultNode node{Text(n.name), Text(n.value), {}};
       for (const PrometheusInput::Node& c : n.children) {
@@ -154,8 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sections.push_back(m);
   }
   const bool success = (input.flags & 1) != 0;
-  const auto set =
-      (input.flags & 2) != 0 ? veskctl::MetricSet::kFleet : veskctl::MetricSet::kAll;
+  const auto set = (input.flags & 2) != 0 ? veskctl::MetricSet::kFleet : veskctl::MetricSet::kAll;
   CheckExposition(veskctl::PrometheusReport(sections, 1.5, success, set), success && allRan);
   return 0;
 }

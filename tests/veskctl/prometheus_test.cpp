@@ -120,7 +120,9 @@ std::vector<std::string> Samples(const std::string& text) {
   return lines;
 }
 
-std::string SeriesOf(const std::string& sample) { return sample.substr(0, sample.rfind(' ')); }
+std::string SeriesOf(const std::string& sample) {
+  return sample.substr(0, sample.rfind(' '));
+}
 
 MetricSection CodeVersions(const std::vector<std::pair<std::string, std::string>>& components) {
   MetricSection s = Ran("CFG_GetCodeVersions", 0x0400001A, 0);
@@ -154,8 +156,9 @@ TEST(Prometheus, EverySeriesIsWrittenOnceWhateverTheDeviceRepeats) {
       {"two names that are not UTF-8 and fold to the same label",
        {CodeVersions({{"A\xFF", "1.0"}, {"A\xFE", "1.0"}})},
        {"vesk_component_version_info{component=\"A\xEF\xBF\xBD\",version=\"1.0\"} 1"}},
-      {"one entry twice", {handle, handle}, {
-        "vesk_command_status{command=\"CFG_GetCertificateHashEntry\",code=\"0x0400002D\","
+      {"one entry twice",
+       {handle, handle},
+       {"vesk_command_status{command=\"CFG_GetCertificateHashEntry\",code=\"0x0400002D\","
         "handle=\"1\"} 0"}},
   };
   for (const Case& c : kCases) {
@@ -179,14 +182,20 @@ TEST(Prometheus, AVersionIsANumberOnlyWhenItOrdersExactly) {
     const char* number;  // nullptr: no number
   };
   const Case kCases[] = {
-      {"6.0.3.1120", "6000000031120"}, {"11.8", "11000800000000"}, {"1120", "1120000000000000"},
-      {"0.0.0.1", "1"},                {"6.0.3.1120.7", nullptr},  {"6..3", nullptr},
-      {"6.0.", nullptr},               {"6.10000", nullptr},       {"v6.0", nullptr},
-      {"", nullptr},                   {"9008.0", nullptr},  // 2^53 and above lose digits
+      {"6.0.3.1120", "6000000031120"},
+      {"11.8", "11000800000000"},
+      {"1120", "1120000000000000"},
+      {"0.0.0.1", "1"},
+      {"6.0.3.1120.7", nullptr},
+      {"6..3", nullptr},
+      {"6.0.", nullptr},
+      {"6.10000", nullptr},
+      {"v6.0", nullptr},
+      {"", nullptr},
+      {"9008.0", nullptr},  // 2^53 and above lose digits
   };
   for (const Case& c : kCases) {
-    const std::string text =
-        PrometheusReport({CodeVersions({{"ORV", c.version}})}, 0.5, true);
+    const std::string text = PrometheusReport({CodeVersions({{"ORV", c.version}})}, 0.5, true);
     const std::string line = "vesk_component_version_number{component=\"ORV\"} ";
     const size_t at = text.find(line);
     if (c.number == nullptr) {
@@ -208,8 +217,8 @@ TEST(Prometheus, TheFleetSetKeepsOnlyWhatSaysSomethingIsWrong) {
   MetricSection ran = CodeVersions({{"ORV", "6.0.3.1120"}});
   ran.hasFirmwareStatus = true;
   const std::string text = PrometheusReport(
-      {ran, missing, unasked, failed, Ran("CFG_GetProvisioningMode", 0x04000008, 2066)}, 0.5,
-      true, MetricSet::kFleet);
+      {ran, missing, unasked, failed, Ran("CFG_GetProvisioningMode", 0x04000008, 2066)}, 0.5, true,
+      MetricSet::kFleet);
   const std::vector<std::string> expected = {
       "vesk_report_success 0",
       "vesk_component_version_info{component=\"ORV\",version=\"6.0.3.1120\"} 1",

@@ -17,6 +17,9 @@ class Console {
 
   // Appends to standard output. After the first failure nothing more is written.
   void Write(const std::string& text);
+  // Standard output was closed when the tool started (and now holds the null device): the
+  // first write to it fails as a write to a closed descriptor does.
+  void OutputWasClosed() { outputClosed_ = true; }
   // Flushes standard output; false once any write or flush has failed.
   bool Flush();
   bool outputFailed() const { return failed_; }
@@ -41,6 +44,7 @@ class Console {
   bool progress_;
   size_t progressWidth_ = 0;
   bool failed_ = false;
+  bool outputClosed_ = false;
   std::string error_;
 };
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "tools/veskctl/console.h"
-#include "tools/veskctl/pending_file.h"
 #include "tools/veskctl/prometheus.h"
 #include "tools/veskctl/renderer.h"
+#include "tools/veskctl/safe_file.h"
 
 namespace veskctl {
 
@@ -23,7 +23,7 @@ class PrometheusRenderer : public Renderer {
 
   bool OutputToFile(const std::string& path, std::string* error) override {
     toFile_ = true;
-    refused_ = !file_.Create(path, false, error);
+    refused_ = file_.Create(path, false, error) != SafeFile::Created::kOk;
     return !refused_;
   }
 
@@ -73,7 +73,7 @@ class PrometheusRenderer : public Renderer {
   const MetricSet set_;
   const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   std::vector<MetricSection> sections_;
-  PendingFile file_;
+  SafeFile file_;
   bool toFile_ = false;
   bool refused_ = false;
 };
