@@ -42,8 +42,9 @@ set +e
 code=$?
 set -e
 left=$(find "$(dirname "$output")" -mindepth 1 ! -name vesk.prom | wc -l)
+# Lines end in LF, as the collector wants, not in the CR LF of a Windows text file.
 if [ "$code" -ne 3 ] || ! grep -qx 'vesk_report_success 0' "$output" 2>/dev/null ||
-   [ "$left" -ne 0 ]; then
+   grep -q $'\r' "$output" || [ "$left" -ne 0 ]; then
   echo "scheduled task under Wine: expected exit 3 and vesk_report_success 0 in $output" \
        "with nothing beside it; got exit $code, $left other files" >&2
   exit 1
