@@ -174,15 +174,15 @@ TEST_F(SickMachineTest, AFirmwareThatStopsAnsweringCostsOneTimeOut) {
   EXPECT_EQ(Count(r.out, "\nnot asked: the firmware did not answer in time\n"), QueryCount() - 4)
       << r.out;
   EXPECT_NE(r.err.find("--keep-going"), std::string::npos) << r.err;
-  // One read time-out (20 s) and one connect time-out (20 s) on the device's clock.
-  EXPECT_LE(LastClock(log), 45000u) << ReadFile(log);
-  EXPECT_GE(LastClock(log), 40000u) << ReadFile(log);
+  // One read time-out (20 s) and one connect time-out (5 s) on the device's clock.
+  EXPECT_LE(LastClock(log), 26000u) << ReadFile(log);
+  EXPECT_GE(LastClock(log), 25000u) << ReadFile(log);
 
   std::remove(log.c_str());
   const RunResult all = Veskctl({"-q", "report", "--keep-going", "--profile", profile});
   EXPECT_EQ(all.exitCode, 1);
   EXPECT_EQ(Count(all.out, "not asked"), 0u) << all.out;
-  EXPECT_GT(LastClock(log), 45000u);
+  EXPECT_GT(LastClock(log), 26000u);
 }
 
 TEST_F(SickMachineTest, AReplyArrivesAfterItsDelayOrNotAtAll) {
