@@ -73,6 +73,7 @@ OverlappedOperation::Ending OverlappedOperation::Finish(BOOL startResult, DWORD 
   started_ = true;
   if (api_.WaitForSingleObject(block_->event, waitMilliseconds) == WAIT_TIMEOUT) {
     ending.end = End::kTimedOut;
+    ending.stillRunning = !HasOverlappedIoCompleted(&block_->record);
   } else {
     // Signalled, or the wait itself failed: the record says how the operation stands.
     DWORD count = 0;

@@ -50,6 +50,9 @@ class OverlappedOperation {
     End end = End::kNotStarted;
     win32::DWORD count = 0;
     win32::DWORD error = 0;
+    // kTimedOut: the operation was still running at the deadline, not one that ended just
+    // as the wait ran out. Only such a one was left unanswered.
+    bool stillRunning = false;
   };
 
   // How long a cancelled operation gets to report its end, each time.

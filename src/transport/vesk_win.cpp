@@ -244,7 +244,7 @@ int32_t VESKWin::Perform(const OperationStyle& style, uint32_t size, const void*
         }
         break;
       case OverlappedOperation::End::kTimedOut:
-        ReportUnanswered();
+        if (ending.stillRunning) ReportUnanswered();
         if (style.timeOutReport != nullptr) {
           ReportError(style.timeOutReport, Code(style.timeOutError));
         }
