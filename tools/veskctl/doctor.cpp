@@ -23,6 +23,13 @@
 
 namespace veskctl {
 
+CLI::App* DefineDoctor(CLI::App& app, Options*) {
+  CLI::App* doctor = app.add_subcommand(
+      "doctor", "Check the device, the driver and each firmware client, and say what to try");
+  doctor->footer(SubcommandFooter("doctor"));
+  return doctor;
+}
+
 namespace {
 
 const char kErrorPrefix[] = "VESK Error: ";
