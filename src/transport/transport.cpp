@@ -15,8 +15,7 @@ bool VESK::Init() {
   if (connected_) Deinit();
   // This call has waited for a connect in vain once; another would wait as long.
   if (ConnectUnanswered()) {
-    ReportError("The firmware did not answer a connect request of this call; not asked again.",
-                0);
+    ReportError("The firmware did not answer a connect request of this call; not asked again.", 0);
     return false;
   }
   uint32_t maxLength = 0;

@@ -258,8 +258,8 @@ TEST_F(SickMachineTest, DoctorSaysWhyForEveryDeviceFault) {
       {"interfaces without detail",
        std::string("{\"device\": {\"interfaces_without_detail\": 2}, ") + kBothClients + "}",
        nullptr, "VESK Error: Get interface detail (1168): Element not found.", nullptr},
-      {"no driver version", std::string("{\"device\": {\"driver_version_reply_length\": 4}, ") +
-                                kBothClients + "}",
+      {"no driver version",
+       std::string("{\"device\": {\"driver_version_reply_length\": 4}, ") + kBothClients + "}",
        "driver version", "Failed to get VESK driver version.", "reinstall the VESK driver"},
       {"the firmware-update client cannot connect",
        "{\"clients\": {\"12F80028-B4B7-4B2D-ACA8-46E0FF65814C\": {\"model\": {}}}}",
@@ -273,7 +273,8 @@ TEST_F(SickMachineTest, DoctorSaysWhyForEveryDeviceFault) {
        "{\"clients\": {\"12F80028-B4B7-4B2D-ACA8-46E0FF65814C\": {\"model\": {}, \"replies\": "
        "[{\"fault\": \"timeout\"}]}, \"309DCDE8-CCB1-4062-8F78-600115A34327\": {\"model\": {}}}}",
        "host-interface client round trip", "failed after 20000 ms", "restart the machine"},
-      {"hung from boot", std::string("{\"device\": {\"stop_after_replies\": 0}, ") + kBothClients + "}",
+      {"hung from boot",
+       std::string("{\"device\": {\"stop_after_replies\": 0}, ") + kBothClients + "}",
        "host-interface client connect", "the firmware does not answer", "restart the machine"},
   };
   for (const Case& c : kCases) {

@@ -204,7 +204,8 @@ std::string Joined(const std::vector<std::string>& lines) {
 std::string Diagnostic(const std::string& error, const FirmwareClient& client) {
   std::string line = kErrorPrefix + error;
   if (&client != &kClients[0] && StartsWith(error, kConnectFailed)) {
-    line += std::string(" (said of the ") + client.name + ": the device client names every client so)";
+    line +=
+        std::string(" (said of the ") + client.name + ": the device client names every client so)";
   }
   return line;
 }

@@ -84,8 +84,8 @@ std::vector<uint8_t> StoredResponse(uint32_t code) {
 }
 
 // Init, one raw exchange, every query twice (the certificate hash entry with handles 1 and
-// then 2), a raw message of no bytes, DeInit, Init again, a query, DeInit. Actions are left out: a write lost to a fault
-// rightly changes what the firmware answers afterwards.
+// then 2), a raw message of no bytes, DeInit, Init again, a query, DeInit. Actions are left out: a
+// write lost to a fault rightly changes what the firmware answers afterwards.
 std::vector<Step> Scenario() {
   const Step init{Step::Kind::kInit, 0, {}};
   const Step deinit{Step::Kind::kDeInit, 0, {}};

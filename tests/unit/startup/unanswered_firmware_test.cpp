@@ -95,10 +95,9 @@ TEST(UnansweredFirmware, AClientThatDoesNotAnswerLeavesTheOtherServed) {
   };
   const Case kCases[] = {
       {"the code versions name the version",
-       test::ClientJson(kXoltGuidText,
-                        {{test::RequestPrefix(kCodeVersions),
-                          test::CodeVersionsReply({{"ORV", "6.0.3.1120"}})},
-                         interfaceVersion}),
+       test::ClientJson(kXoltGuidText, {{test::RequestPrefix(kCodeVersions),
+                                         test::CodeVersionsReply({{"ORV", "6.0.3.1120"}})},
+                                        interfaceVersion}),
        "6.0.3"},
       // Neither probe finds a version, so the second client's creation detects again: the
       // silent client is not asked a second time, the one that answered is.
@@ -153,8 +152,7 @@ TEST(UnansweredFirmware, ASlowFirmwareIsAskedExactlyAsAQuickOne) {
                             test::CodeVersionsReply({{"ORV", "6.0.3.1120"}}), 0, delayMs},
                            {test::RequestPrefix(kInterfaceVersion),
                             test::ReplyBuilder(kInterfaceVersion, 16), 0, delayMs}}),
-         test::ClientJson(kFwuGuidText,
-                          {{"", test::FwuVersionReply(6, 0, 3, 1120), 0, delayMs}})});
+         test::ClientJson(kFwuGuidText, {{"", test::FwuVersionReply(6, 0, 3, 1120), 0, delayMs}})});
   };
   struct Run {
     std::vector<std::string> xolt, fwu, texts;
