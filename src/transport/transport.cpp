@@ -14,10 +14,7 @@ VESK::~VESK() = default;
 bool VESK::Init() {
   if (connected_) Deinit();
   // This call has waited for a connect in vain once; another would wait as long.
-  if (ConnectUnanswered()) {
-    ReportError("The firmware did not answer a connect request of this call; not asked again.", 0);
-    return false;
-  }
+  if (ConnectUnanswered()) return false;
   uint32_t maxLength = 0;
   unanswered_ = false;
   const bool connected = Connect(&maxLength);

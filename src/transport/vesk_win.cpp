@@ -28,9 +28,9 @@ DWORD ReadWaitMilliseconds(uint32_t timeout) {
   return milliseconds >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(milliseconds);
 }
 
-// A control request is the driver's to answer, even the connect, which asks no more of the
-// firmware than that it runs: a driver answers at once. One that has not answered within
-// this has a firmware that is not running, and waiting longer only holds the caller.
+// A control request is a driver request, answered within milliseconds when the firmware runs
+// (the connect needs no more of it than a running firmware's word); one still unanswered
+// after this will not be answered, and waiting longer only holds the caller.
 constexpr DWORD kControlWaitMilliseconds = 5000;
 
 }  // namespace

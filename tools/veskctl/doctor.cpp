@@ -174,10 +174,8 @@ const char* DiscoveryAdvice() {
 // Access denied wants an administrator; a device that is gone by the time it is opened
 // (unplugged, disabled, its driver restarting) wants a look at the Device Manager.
 std::string OpenAdvice(const std::string& reason) {
-  for (const char* code : {"(5)"}) {
-    if (reason.find(code) != std::string::npos) {
-      return "access is denied: run veskctl elevated (as Administrator)";
-    }
+  if (reason.find("(5)") != std::string::npos) {
+    return "access is denied: run veskctl elevated (as Administrator)";
   }
   for (const char* code : {"(2)", "(3)", "(21)", "(433)", "(1167)"}) {
     if (reason.find(code) != std::string::npos) {
