@@ -109,7 +109,7 @@ TEST(GeneratedDocs, BashCompletesSubcommandsOptionsAndCommandNames) {
   const Case kCases[] = {
       {"subcommands", "veskctl r", {"raw", "report", "run"}},
       {"after a global option's value", "veskctl --capture x.json li", {"list"}},
-      {"output formats", "veskctl -o ''", {"json", "normal", "prometheus"}},
+      {"output formats", "veskctl -o ''", {"json", "normal", "prometheus", "prometheus-fleet"}},
       {"command names", "veskctl run CFG_GetCode", {"CFG_GetCodeVersions"}},
       {"a name with a blank, quoted", "veskctl run CFG_GetSOL", {"CFG_GetSOL\\ IDERState"}},
       {"names for --only", "veskctl report --only FWU", {"FWU_GetVersion"}},
@@ -126,9 +126,13 @@ TEST(GeneratedDocs, BashCompletesSubcommandsOptionsAndCommandNames) {
       // --opt=value, with "=" a word of its own as bash splits it by default, or not.
       {"after --opt=value", "veskctl --output = json li", {"list"}},
       {"after --opt=value in one word", "veskctl --capture=x.json li", {"list"}},
-      {"a value after --opt=", "veskctl -o json --output =", {"json", "normal", "prometheus"}},
+      {"a value after --opt=",
+       "veskctl -o json --output =",
+       {"json", "normal", "prometheus", "prometheus-fleet"}},
       {"a value begun after --opt=", "veskctl report --only = cfg_getpi", {"CFG_GetPID"}},
-      {"a value in one word with its option", "veskctl --output=pro", {"--output=prometheus"}},
+      {"a value in one word with its option",
+       "veskctl --output=pro",
+       {"--output=prometheus", "--output=prometheus-fleet"}},
   };
   for (const Case& c : kCases) {
     const std::string script = "source " + kDir + "/completions/veskctl; COMP_WORDS=(" + c.words +

@@ -48,6 +48,12 @@ void Console::Write(const std::string& text) {
   }
 }
 
+void Console::OutputFailed(const std::string& why) {
+  if (failed_) return;
+  failed_ = true;
+  error_ = why;
+}
+
 bool Console::Flush() {
   if (!failed_) {
     errno = 0;

@@ -25,6 +25,9 @@ class Console {
   bool outputFailed() const { return failed_; }
   // Why the output failed, as the system says it.
   const std::string& outputError() const { return error_; }
+  // The output went to a file instead, which could not be written: the run ends as one whose
+  // output failed. Nothing more is written.
+  void OutputFailed(const std::string& why);
 
   // "veskctl: text" on standard error, after what standard output holds so far, so that the
   // two streams keep their order when they share a file.
