@@ -157,6 +157,9 @@ TEST(SimProfile, FaultsDecideTheWriteAndTheRead) {
       {"read_error", MessageEnd::kReadError},   {"write_timeout", MessageEnd::kWriteTimeout},
       {"write_error", MessageEnd::kWriteError}, {"short_write", MessageEnd::kWriteShort},
   };
+  // A row for every message end but the reply: a new fault stops the build here.
+  static_assert(sizeof kCases / sizeof kCases[0] == sim::kMessageEndCount - 1,
+                "each fault of sim/device.h's list needs its row");
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.fault);
     auto device = MustLoad(
