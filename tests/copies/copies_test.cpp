@@ -96,6 +96,10 @@ TEST(Copies, TheProfileSchemaNamesEveryFaultAndEveryCall) {
   const auto schema = nlohmann::json::parse(Source(path));
   EXPECT_EQ(Enum(schema, "/$defs/rule/properties/fault/enum"_json_pointer), FaultNames())
       << path << ": the rule's fault enum is not sim/device.h's list of message ends";
+  // The last way of a rule: a reply beside a fault that carries the firmware's answer.
+  EXPECT_EQ(Enum(schema, "/$defs/rule/anyOf/2/properties/fault/enum"_json_pointer),
+            FaultNames(true))
+      << path << ": the faults that may carry a reply are not those of sim/device.h's list";
   EXPECT_EQ(Enum(schema, "/$defs/win32_fault/properties/call/enum"_json_pointer), CallNames())
       << path << ": the Win32 fault's call enum is not src/platform/win32_calls.h's list";
 }
