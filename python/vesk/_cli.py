@@ -18,6 +18,7 @@ from ._tree import Field, parse_text
 
 FORMAT_VERSION = 2
 
+_FWU_VERSION = ROW_CODES["FwuGetVersion"]
 _ENUMERATE_HASH_HANDLES = ROW_CODES["EnumerateHashHandles"]
 _CERTIFICATE_HASH_ENTRY = ROW_CODES["GetCertificateHashEntry"]
 # The handle list's reply: the offset of the count, of the handles (4 bytes each), the most.
