@@ -5,7 +5,7 @@
 
 In README.md, python/README.md and docs/*.md, every text in backticks is read for
   - a path into the tree (src/..., tools/..., a folder or a file): it must be tracked;
-  - a file name (overlapped_io.cpp): some tracked file must have it;
+  - a source file's name (overlapped_io.cpp): some tracked file must have it;
   - an identifier in camel case (ReceiveMessage, detectedVersion): it must be a word of the
     sources, so that a renamed function or class is not left behind in the prose.
 A path segment in capitals (TARGET, NAME) is a placeholder and is not checked. Each stale
@@ -18,11 +18,12 @@ import sys
 from pathlib import Path
 
 TOP_FOLDERS = ("src", "sim", "tools", "tests", "fuzz", "python", "schema", "scripts", "cmake",
-               "docs", "include", "bench")
+               "docs", "include", "bench")  # share/ in a document is an install path
 SOURCE_FOLDERS = ["src", "sim", "tools", "tests", "include", "fuzz", "python", "bench", "cmake",
-                  "scripts", "CMakeLists.txt", "CMakePresets.json"]
+                  "scripts", "share", "CMakeLists.txt", "CMakePresets.json"]
 PATH = re.compile(r"^(?:%s)/[\w./-]*$" % "|".join(TOP_FOLDERS))
-FILE_NAME = re.compile(r"^[\w-]+\.(?:cpp|h|c|py|sh|cmake|json|md)$")
+# Only sources: a document's data file names (lab.json, nul.json) are often examples.
+FILE_NAME = re.compile(r"^[\w-]+\.(?:cpp|h|c|py|sh|cmake)$")
 IDENTIFIER = re.compile(r"\b(?:[A-Z][a-z0-9]+[A-Z]|[a-z][a-z0-9]*[A-Z])[A-Za-z0-9]*\b")
 
 
