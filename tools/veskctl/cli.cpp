@@ -5,6 +5,7 @@
 
 #include "protocol/catalogue.h"
 #include "tools/veskctl/renderer.h"
+#include "tools/veskctl/subcommand.h"
 
 #if defined(VESKCTL_SIMULATED_FIRMWARE)
 #include "sim/profile/load.h"
@@ -17,24 +18,27 @@
 namespace veskctl {
 
 const ExitCodeText kExitCodes[6] = {
-    {kExitSuccess, "Success."},
-    {kExitCommandFailed,
+    {kExitSuccess, "SUCCESS", "Success."},
+    {kExitCommandFailed, "COMMAND_FAILED",
      "A command failed: its library status is on standard error and in the JSON. In a run of "
      "several commands, at least one failed; in a report, at least one query failed other "
      "than as \"not supported\", could not be asked because its firmware client is missing, "
      "or was not asked because the firmware had stopped answering."},
-    {kExitUsage,
+    {kExitUsage, "USAGE",
      "Usage error: bad arguments, an unknown subcommand or command, bad hex, a parameter of the "
-     "wrong size, an action without --yes. Nothing was sent."},
-    {kExitNoDevice,
+     "wrong size, an action without --yes, a query both in --only and --skip, a --capture FILE "
+     "that is empty or no file to write (a device, FIFO, socket, directory or symbolic link). "
+     "Nothing was sent, and standard output holds nothing but, with -o json, the error "
+     "document."},
+    {kExitNoDevice, "NO_DEVICE",
      "No device or no firmware client, or a device profile that cannot be loaded; for doctor, "
      "any check failed."},
-    {kExitOutputFailed,
-     "The output could not be written (standard output closed or full, or its reader gone); the "
-     "run stops there."},
-    {kExitCaptureFailed,
-     "The capture could not be written: it could not be created, and nothing was sent, or it "
-     "could not be finished, and no file was left."},
+    {kExitOutputFailed, "OUTPUT_FAILED",
+     "The output could not be written (standard output closed, also when it was closed at the "
+     "start, or full, or its reader gone); the run stops there and keeps no capture."},
+    {kExitCaptureFailed, "CAPTURE_FAILED",
+     "The capture could not be written: it could not be created (no folder, no permission), and "
+     "nothing was sent, or it could not be finished (no room), and FILE was left as it was."},
 };
 
 const ExampleText kExamples[10] = {
@@ -125,12 +129,6 @@ std::string MainFooter() {
   return out + "\n" + ExamplesText("");
 }
 
-std::string SubcommandFooter(const std::string& name) {
-  const std::string examples = ExamplesText(name);
-  return (examples.empty() ? "" : examples + "\n") +
-         "Global options, the device and the exit codes: veskctl --help\n";
-}
-
 std::string TrimmedName(const char* name) {
   std::string out = name;
   while (!out.empty() && out.back() == ' ') out.pop_back();
@@ -138,6 +136,12 @@ std::string TrimmedName(const char* name) {
 }
 
 }  // namespace
+
+std::string SubcommandFooter(const std::string& name) {
+  const std::string examples = ExamplesText(name);
+  return (examples.empty() ? "" : examples + "\n") +
+         "Global options, the device and the exit codes: veskctl --help\n";
+}
 
 std::vector<std::string> CompletionCommandNames() {
   std::vector<std::string> names;
@@ -178,49 +182,9 @@ std::unique_ptr<Cli> BuildCli(Options* o, bool simulated) {
                "error");
   app.add_flag("-V,--version", o->version, "Print the tool's and the library's versions and exit");
 
-  cli->list =
-      app.add_subcommand("list", "The registered commands: code, type, parameter size, name");
-  cli->run = app.add_subcommand("run", "Run commands and print their results");
-  cli->run
-      ->add_option("command", o->targets, "Command names (any case) or codes (0x... or decimal)")
-      ->required()
-      ->type_name("NAME|CODE");
-  cli->param = cli->run
-                   ->add_option("--param", o->param,
-                                "Parameter bytes in hex, for one command that takes one (sizes: "
-                                "veskctl list)")
-                   ->type_name("HEX")
-                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  cli->run->add_flag("--yes", o->yes, "Confirm commands that change the firmware's configuration");
-  cli->run->footer(SubcommandFooter("run"));
-
-  cli->report = app.add_subcommand("report", "Run every query and print a diagnostic report");
-  cli->report->add_option("--only", o->only, "Only these queries: names or codes, comma-separated")
-      ->type_name("NAMES")
-      ->delimiter(',');
-  cli->report->add_option("--skip", o->skip, "Leave out these queries: names or codes")
-      ->type_name("NAMES")
-      ->delimiter(',');
-  cli->report->add_flag("--keep-going", o->keepGoing,
-                        "Ask every query even after the firmware stopped answering");
-  cli->report->footer(SubcommandFooter("report"));
-  cli->list->footer(SubcommandFooter("list"));
-
-  cli->raw = app.add_subcommand("raw", "Send one raw message and print the reply in hex");
-  cli->raw->add_option("message", o->rawHex, "The whole message in hex, header included")
-      ->required()
-      ->type_name("HEX");
-  cli->raw->add_flag("--yes", o->yes,
-                     "Confirm a message that changes the firmware's configuration");
-  cli->raw->footer(SubcommandFooter("raw"));
-
-  cli->doctor = app.add_subcommand(
-      "doctor", "Check the device, the driver and each firmware client, and say what to try");
-  cli->doctor->footer(SubcommandFooter("doctor"));
-
-  cli->help = app.add_subcommand("help", "Print the help of veskctl or of one subcommand");
-  cli->help->add_option("subcommand", o->helpTopic, "list, run, report, raw or doctor")
-      ->type_name("SUBCOMMAND");
+  // Each subcommand defines its own options, in its file; the help lists them in the table's
+  // order.
+  for (const Subcommand& sub : SubcommandTable()) (*cli).*(sub.app) = sub.define(app, o);
   return cli;
 }
 
@@ -463,8 +427,17 @@ std::string BashCompletion(const Cli& cli) {
          ShellQuoted(Joined(CompletionCommandNames(), "\n")) + "\n";
   out += "  for name in $(compgen -W \"$names\" -- \"$1\"); do\n";
   out += "    COMPREPLY+=(\"$(printf '%q' \"$name\")\")\n  done\n}\n\n";
+  // A value given as --opt=value: bash makes "=" a word of its own (COMP_WORDBREAKS), or
+  // leaves the whole one word, whose value part is completed behind its "--opt=".
+  out += "_veskctl_joined() {\n  [[ $joined ]] && COMPREPLY=(\"${COMPREPLY[@]/#/$joined}\")\n";
+  out += "  return 0\n}\n\n";
   out += "_veskctl() {\n  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n";
-  out += "  local sub='' i\n  COMPREPLY=()\n";
+  out += "  local sub='' i joined=''\n  COMPREPLY=()\n";
+  out += "  if [[ $cur == = ]]; then\n    cur=''\n";
+  out += "  elif [[ $prev == = ]] && ((COMP_CWORD >= 2)); then\n";
+  out += "    prev=${COMP_WORDS[COMP_CWORD-2]}\n";
+  out += "  elif [[ $cur == --*=* ]]; then\n";
+  out += "    prev=${cur%%=*} joined=${cur%%=*}= cur=${cur#*=}\n  fi\n";
 
   // Options that take a value, so that their value is not taken for the subcommand.
   std::vector<std::string> valued;
@@ -480,7 +453,8 @@ std::string BashCompletion(const Cli& cli) {
   std::sort(valued.begin(), valued.end());
   valued.erase(std::unique(valued.begin(), valued.end()), valued.end());
   out += "  for ((i = 1; i < COMP_CWORD; i++)); do\n    case ${COMP_WORDS[i]} in\n";
-  out += "      " + Joined(valued, "|") + ") ((i++)) ;;\n";
+  out += "      " + Joined(valued, "|") +
+         ") if [[ ${COMP_WORDS[i+1]} == = ]]; then ((i += 2)); else ((i++)); fi ;;\n";
   out += "      -*) ;;\n      *) [[ -z $sub ]] && sub=${COMP_WORDS[i]} ;;\n    esac\n  done\n";
 
   out += "  case $prev in\n";
@@ -504,7 +478,7 @@ std::string BashCompletion(const Cli& cli) {
       } else {
         action = ":";
       }
-      out += "    " + Joined(names, "|") + ") " + action + "; return ;;\n";
+      out += "    " + Joined(names, "|") + ") " + action + "; _veskctl_joined; return ;;\n";
     }
   }
   out += "  esac\n";
@@ -538,9 +512,13 @@ std::vector<std::string> ZshOptionWords(const CLI::App& app) {
   std::vector<std::string> out;
   for (const CLI::Option* opt : OwnOptions(app)) {
     if (opt->get_positional()) continue;
-    std::vector<std::string> names;
+    std::vector<std::string> names, specs;
     for (const std::string& s : opt->get_snames()) names.push_back("-" + s);
     for (const std::string& l : opt->get_lnames()) names.push_back("--" + l);
+    // "--opt=": its value after "=" in the same word, or as the next word.
+    for (const std::string& n : names) {
+      specs.push_back(n + (TakesValue(opt) && n.rfind("--", 0) == 0 ? "=" : ""));
+    }
     const std::string description = "[" + ZshEscaped(opt->get_description()) + "]";
     std::string value;
     if (TakesValue(opt)) {
@@ -553,9 +531,9 @@ std::vector<std::string> ZshOptionWords(const CLI::App& app) {
       value = ":" + ZshEscaped(opt->get_type_name()) + ":" + action;
     }
     if (names.size() == 1) {
-      out.push_back("'" + names[0] + description + value + "'");
+      out.push_back("'" + specs[0] + description + value + "'");
     } else {
-      out.push_back("'(" + Joined(names, " ") + ")'{" + Joined(names, ",") + "}'" + description +
+      out.push_back("'(" + Joined(names, " ") + ")'{" + Joined(specs, ",") + "}'" + description +
                     value + "'");
     }
   }

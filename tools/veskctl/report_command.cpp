@@ -1,9 +1,13 @@
 // veskctl report: every query of the catalogue, each under its heading.
 #include <VeskCommands.h>
 
+#include <algorithm>
+
 #include "commands/reply_layouts.h"
 #include "protocol/wire.h"
 #include "tools/veskctl/command_names.h"
+#include "tools/veskctl/report_command.h"
+#include "tools/veskctl/safe_file.h"
 #include "tools/veskctl/subcommand.h"
 
 namespace veskctl {
@@ -41,7 +45,11 @@ bool ListedItems(const EnumeratedQuery& q, const CommandResult& list,
   const uint32_t count = r.U32(q.countOffset);
   if (!r.ok() || count > q.maxItems) return false;
   items->clear();
-  for (uint32_t i = 0; i < count; ++i) items->push_back(r.U32(q.itemsOffset + 4 * i));
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t item = r.U32(q.itemsOffset + 4 * i);
+    // An item listed twice is the same entry: asked once, it is reported once.
+    if (std::find(items->begin(), items->end(), item) == items->end()) items->push_back(item);
+  }
   return r.ok();
 }
 
@@ -91,18 +99,63 @@ class Asker {
 
 }  // namespace
 
+CLI::App* DefineReport(CLI::App& app, Options* options) {
+  ReportOptions* o = &options->report;
+  CLI::App* report = app.add_subcommand("report", "Run every query and print a diagnostic report");
+  report->add_option("--only", o->only, "Only these queries: names or codes, comma-separated")
+      ->type_name("NAMES")
+      ->delimiter(',');
+  report->add_option("--skip", o->skip, "Leave out these queries: names or codes")
+      ->type_name("NAMES")
+      ->delimiter(',');
+  report->add_flag("--keep-going", o->keepGoing,
+                   "Ask every query even after the firmware stopped answering");
+  report
+      ->add_option("--output-file", o->outputFile,
+                   "With -o prometheus: write the metrics to FILE, replaced whole when done "
+                   "(a temporary beside it, renamed), for a textfile collector")
+      ->type_name("FILE")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  report->footer(SubcommandFooter("report"));
+  return report;
+}
+
 int CheckReport(Context& c) {
-  for (auto* names : {&c.options.only, &c.options.skip}) {
+  const ReportOptions& o = c.options.report;
+  if (c.cli.report->get_option("--output-file")->count() != 0) {
+    if (!c.out.ReportOnly()) {
+      return c.Fail(kExitUsage, "--output-file goes with -o prometheus or -o prometheus-fleet");
+    }
+    // Refused before the device is touched, and created before it is, as the capture is; the
+    // metrics of a run without a device are still written.
+    std::string error;
+    if (!CheckTarget(o.outputFile, &error)) {
+      return c.Fail(kExitUsage, "cannot write the metrics: " + ShownPath(o.outputFile) + ": " +
+                                    (o.outputFile.empty() ? "no file named" : error) +
+                                    "; they are written to a new name or a regular file");
+    }
+    if (!c.out.OutputToFile(o.outputFile, &error)) {
+      return c.Fail(kExitOutputFailed, "cannot write the metrics: " + error);
+    }
+  }
+  for (auto* names : {&o.only, &o.skip}) {
     for (const std::string& name : *names) {
       const vesk::CatalogueEntry* entry = ResolveCommand(name);
       if (entry == nullptr) {
         return c.Fail(kExitUsage, "unknown command '" + name + "' (see veskctl list)");
       }
-      if (names == &c.options.only && (entry->type & VESK_TYPE_CHANGES_CONFIGURATION)) {
+      if (names == &o.only && (entry->type & VESK_TYPE_CHANGES_CONFIGURATION)) {
         return c.Fail(kExitUsage, TrimTrailingBlanks(entry->name) +
                                       " is an action; a report runs queries only");
       }
-      (names == &c.options.only ? c.only : c.skip).insert(entry->code);
+      (names == &o.only ? c.only : c.skip).insert(entry->code);
+    }
+  }
+  // Asked for and left out at once: the report would say nothing of it, and exit 0.
+  for (const uint32_t code : c.only) {
+    if (c.skip.count(code) != 0) {
+      return c.Fail(kExitUsage, TrimTrailingBlanks(vesk::FindCatalogueEntry(code)->name) +
+                                    " is named by both --only and --skip");
     }
   }
   return kExitSuccess;
@@ -119,7 +172,7 @@ int Report(Context& c) {
   }
 
   c.out.BeginSections();
-  Asker asker(c.options.showSecrets, c.options.keepGoing);
+  Asker asker(c.options.showSecrets, c.options.report.keepGoing);
   uint32_t failed = 0, unavailable = 0, notAsked = 0;
   uint32_t total = static_cast<uint32_t>(queries.size());
   uint32_t step = 0;

@@ -15,8 +15,13 @@
 
 #include "platform/win32_calls.h"
 #include "protocol/catalogue.h"
+#include "sim/clock.h"
+#include "sim/device.h"
 #include "sim/profile/builtin_profiles.h"
+#include "sim/profile/reply_faults.h"
+#include "sim/text/hex.h"
 #include "tests/support/served_device.h"
+#include "tests/support/sim_profiles.h"
 #include "tests/support/statuses.h"
 
 namespace vesk {
@@ -37,7 +42,11 @@ struct Step {
   Kind kind;
   uint32_t code = 0;
   std::vector<uint8_t> parameter;
+  bool asGiven = false;  // raw: the parameter is the message even when empty
 };
+
+// A write that moves no bytes closes the connection, so the read after it fails at once.
+const Step kEmptyRaw{Step::Kind::kRaw, 0, {}, true};
 
 struct Outcome {
   uint32_t status = 0;
@@ -79,8 +88,8 @@ std::vector<uint8_t> StoredResponse(uint32_t code) {
 }
 
 // Init, one raw exchange, every query twice (the certificate hash entry with handles 1 and
-// then 2), DeInit, Init again, a query, DeInit. Actions are left out: a write lost to a fault
-// rightly changes what the firmware answers afterwards.
+// then 2), a raw message of no bytes, DeInit, Init again, a query, DeInit. Actions are left out: a
+// write lost to a fault rightly changes what the firmware answers afterwards.
 std::vector<Step> Scenario() {
   const Step init{Step::Kind::kInit, 0, {}};
   const Step deinit{Step::Kind::kDeInit, 0, {}};
@@ -94,6 +103,7 @@ std::vector<Step> Scenario() {
       steps.push_back(step);
     }
   }
+  steps.push_back(kEmptyRaw);
   steps.push_back(deinit);
   steps.push_back(init);
   steps.push_back({Step::Kind::kInvoke, 0x0400001A, {}});
@@ -120,8 +130,11 @@ class Session : public test::ServedDevice {
         o.output.assign(4096, kPattern);
         uint32_t received = 0;
         // The parameter, when there is one, is the raw message to send.
-        const std::vector<uint8_t>& request = step.parameter.empty() ? kRawRequest : step.parameter;
-        o.status = VeskCommandInvokeBuffer(request.data(), static_cast<uint32_t>(request.size()),
+        const std::vector<uint8_t>& request =
+            step.parameter.empty() && !step.asGiven ? kRawRequest : step.parameter;
+        // A message of no bytes still has a place in memory.
+        const uint8_t* bytes = request.empty() ? kRawRequest.data() : request.data();
+        o.status = VeskCommandInvokeBuffer(bytes, static_cast<uint32_t>(request.size()),
                                            o.output.data(), 4096, &received);
         if (o.status == VESK_STATUS_SUCCESS) o.output.resize(received);
         break;
@@ -191,7 +204,10 @@ void RunWithFault(Call call, uint32_t nth, bool once) {
     }
     if (step.kind == Step::Kind::kInit && got.status == VESK_STATUS_SUCCESS) {
       const uint32_t count = VeskCommandGetNumOfSupportedCommands();
-      EXPECT_TRUE(count == 1 || count == 29 || count == 30) << count;
+      // Both clients, or one of them: the firmware-update client's row, or the others.
+      EXPECT_TRUE(count == kCatalogueSize || count == kHostInterfaceRows ||
+                  count == kCatalogueSize - kHostInterfaceRows)
+          << count;
     }
     // A fault that happened once, after Init, is over by the next step.
     if (once && !firedInInit && i > firedAt) {
@@ -240,7 +256,8 @@ TEST(SeamFaultBaseline, TheFaultFreeSessionSucceedsThroughout) {
     SCOPED_TRACE("step " + std::to_string(i));
     // The three queries that no 6.x firmware offers are refused without an exchange.
     if (b.outcomes[i].status == VESK_STATUS_NOT_SUPPORTED) continue;
-    EXPECT_EQ(b.outcomes[i].status, VESK_STATUS_SUCCESS);
+    const bool empty = steps[i].kind == Step::Kind::kRaw && steps[i].asGiven;
+    EXPECT_EQ(b.outcomes[i].status, empty ? VESK_STATUS_EXCHANGE_FAILED : VESK_STATUS_SUCCESS);
   }
 }
 
@@ -316,12 +333,15 @@ TEST(DeviceFaults, ASendRefusedBeforeTheDriverKeepsTheConnectionForTheRawExchang
   struct Case {
     const char* name;
     nlohmann::json faults;
-    std::vector<uint8_t> failing;  // the raw message that fails; empty: the usual one
+    std::vector<uint8_t> failing;  // the raw message that fails, when `given`
     bool closes;
+    bool given = false;
   };
   // After Init: 1 write, and 8 events, waits and results (see above).
   const Case kCases[] = {
-      {"longer than the client's maximum", nlohmann::json::array(), oversized, false},
+      {"longer than the client's maximum", nlohmann::json::array(), oversized, false, true},
+      // Nothing was asked, so no reply will come: closed at once, not waited for.
+      {"a message of no bytes", nlohmann::json::array(), {}, true, true},
       // A write the driver fails, even at once, may have reached the firmware.
       {"WriteFile fails", nlohmann::json::array({{{"call", "WriteFile"}, {"nth", 2}}}), {}, true},
       {"no event for the write",
@@ -338,11 +358,14 @@ TEST(DeviceFaults, ASendRefusedBeforeTheDriverKeepsTheConnectionForTheRawExchang
     Session session(ProfileWith(c.faults));
     ASSERT_EQ(session.Run({Step::Kind::kInit, 0, {}}).status, VESK_STATUS_SUCCESS);
     const uint32_t connects = session.script().Calls(Call::kDeviceIoControl);
-    if (c.failing.empty()) {
+    if (!c.given) {
       EXPECT_EQ(session.Run(raw).status, VESK_STATUS_EXCHANGE_FAILED);
     } else {
       EXPECT_EQ(session.Run(raw).status, VESK_STATUS_SUCCESS);
-      EXPECT_EQ(session.Run({Step::Kind::kRaw, 0, c.failing}).status, VESK_STATUS_EXCHANGE_FAILED);
+      const uint64_t before = sim::SimClock().NowMs();
+      EXPECT_EQ(session.Run({Step::Kind::kRaw, 0, c.failing, true}).status,
+                VESK_STATUS_EXCHANGE_FAILED);
+      EXPECT_EQ(sim::SimClock().NowMs(), before) << "failed without waiting";
     }
     EXPECT_TRUE(c.faults.empty() || session.script().Fired());
     const uint32_t after = c.closes ? VESK_STATUS_EXCHANGE_FAILED : VESK_STATUS_SUCCESS;
@@ -352,6 +375,45 @@ TEST(DeviceFaults, ASendRefusedBeforeTheDriverKeepsTheConnectionForTheRawExchang
     EXPECT_EQ(session.Run(raw).status, VESK_STATUS_SUCCESS);
     session.Run({Step::Kind::kDeInit, 0, {}});
     session.ExpectNothingHeld();
+  }
+}
+
+// The library's answer to the first message that ends so: a new way for a message to end
+// stops the build here until it has its answer.
+uint32_t AnswerTo(sim::MessageEnd end) {
+  switch (end) {
+    case sim::MessageEnd::kReply:
+      return VESK_STATUS_SUCCESS;
+    case sim::MessageEnd::kReadTimeout:
+    case sim::MessageEnd::kReadEmpty:
+    case sim::MessageEnd::kReadError:
+    case sim::MessageEnd::kWriteTimeout:
+    case sim::MessageEnd::kWriteError:
+    case sim::MessageEnd::kWriteShort:
+      return VESK_STATUS_EXCHANGE_FAILED;
+  }
+  return VESK_STATUS_FAILURE;
+}
+
+TEST(DeviceFaults, EachFaultOfAReplyRuleHasItsAnswerAndTheNextCallReconnects) {
+  constexpr uint32_t kInterfaceVersion = 0x04000000;
+  for (uint8_t i = 0; i < sim::kMessageEndCount; ++i) {
+    const auto end = static_cast<sim::MessageEnd>(i);
+    const std::string fault = sim::FaultName(end);
+    if (fault.empty()) continue;  // a reply: no fault
+    SCOPED_TRACE(fault);
+    const std::string prefix = test::RequestPrefix(kInterfaceVersion);
+    const std::string rules = "\"replies\": [{\"request\": \"" + prefix + "\", \"fault\": \"" +
+                              fault + "\", \"times\": 1}, {\"request\": \"" + prefix +
+                              "\", \"reply\": \"" +
+                              sim::FormatHex(test::ReplyBuilder(kInterfaceVersion, 16)) + "\"}]";
+    test::ServedDevice device("{\"clients\": {\"" + std::string(test::kXoltGuidText) +
+                              "\": {\"max_message_length\": 512, " + rules + "}}}");
+    ASSERT_EQ(VeskCommandInit(), 0u);
+    char text[64];
+    EXPECT_EQ(VeskCommandInvoke(kInterfaceVersion, text, sizeof(text)), AnswerTo(end));
+    EXPECT_EQ(VeskCommandInvoke(kInterfaceVersion, text, sizeof(text)), 0u);
+    EXPECT_STREQ(text, "Status = 0\nVersion = 1.1\n");
   }
 }
 
