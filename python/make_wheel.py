@@ -76,8 +76,8 @@ def record_line(name: str, data: bytes) -> str:
 def rewrite(pure: Path, out: Path, dll: Optional[Path], notices: Optional[Path],
             components: Optional[Path]) -> Path:
     """The wheel again, reproducibly, with the DLL (when given), the notices and its bill."""
-    entries = {name: (data, executable)
-               for name, data, executable in archive.read_entries(str(pure)) if data is not None}
+    entries = {name: (data, kind)
+               for name, data, kind in archive.read_entries(str(pure)) if kind != "dir"}
     (info,) = {name.split("/", 1)[0] for name in entries if ".dist-info/" in name}
     tag = "any"
     if dll is not None:
@@ -85,27 +85,27 @@ def rewrite(pure: Path, out: Path, dll: Optional[Path], notices: Optional[Path],
         if machine not in _native.PE_MACHINES:
             sys.exit(f"make_wheel: {dll} is no Windows DLL of a known architecture")
         tag = PLATFORM_TAGS[_native.PE_MACHINES[machine]]
-        entries[f"vesk/{_native.DLL_NAME}"] = (dll.read_bytes(), False)
+        entries[f"vesk/{_native.DLL_NAME}"] = (dll.read_bytes(), "file")
         lines = entries[f"{info}/WHEEL"][0].decode().splitlines()
         # A wheel with a binary inside is platlib, and says which platform.
         lines = [("Root-Is-Purelib: false" if line.startswith("Root-Is-Purelib:")
                   else f"Tag: py3-none-{tag}" if line.startswith("Tag:") else line)
                  for line in lines]
-        entries[f"{info}/WHEEL"] = ("\n".join(lines).encode() + b"\n", False)
+        entries[f"{info}/WHEEL"] = ("\n".join(lines).encode() + b"\n", "file")
     text = notices.read_bytes() if notices is not None else PURE_NOTICES.encode()
-    entries[f"{info}/licenses/THIRD-PARTY-NOTICES"] = (text, False)
+    entries[f"{info}/licenses/THIRD-PARTY-NOTICES"] = (text, "file")
     listed = (json.loads(components.read_text()) if components is not None
               else {"components": [], "toolchain": []})
     version = info[len("vesk-"):-len(".dist-info")]
     record, bill = f"{info}/RECORD", f"{info}/sboms/vesk.cdx.json"
     files = [(name, data) for name, (data, _) in entries.items() if name not in (record, bill)]
     entries[bill] = (sbom.bom(f"vesk (py3-none-{tag})", version, "library", "MIT", files,
-                              listed["components"], listed["toolchain"], epoch()), False)
+                              listed["components"], listed["toolchain"], epoch()), "file")
     rows = [record_line(name, data) for name, (data, _) in sorted(entries.items())
             if name != record]
-    entries[record] = (("\n".join(rows + [f"{record},,"]) + "\n").encode(), False)
+    entries[record] = (("\n".join(rows + [f"{record},,"]) + "\n").encode(), "file")
     target = out / pure.name.replace("-py3-none-any.whl", f"-py3-none-{tag}.whl")
-    archive.write_zip(str(target), [(n, d, x) for n, (d, x) in entries.items()], epoch(),
+    archive.write_zip(str(target), [(n, d, k) for n, (d, k) in entries.items()], epoch(),
                       folders=False, last=(record,))
     return target
 

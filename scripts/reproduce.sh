@@ -4,8 +4,9 @@
 # compares them byte for byte. On a difference it names the files, the first differing byte of
 # each, and shows diffoscope's view of the first one (installed from Debian when missing).
 #   scripts/reproduce.sh            every release file: `make package` in each clone
-#   scripts/reproduce.sh quick      the x86 DLL, its import libraries and debug file, and its
-#                                   ZIP, bill of materials and SHA256SUMS (what CI runs)
+#   scripts/reproduce.sh quick      the libraries alone (both DLLs with their import libraries,
+#                                   the .so), their archives with their debug files, bills of
+#                                   materials and SHA256SUMS, and the wheels: what CI runs
 # Only committed work is built: the clones are of HEAD. JOBS=n sets the parallelism.
 set -euo pipefail
 mode="${1:-full}"
@@ -13,42 +14,61 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${JOBS:-$(nproc)}"
 commit="$(git -C "$root" rev-parse HEAD)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/vesk-reproduce.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+[ -n "${KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
 first="$work/one/VeskCommands"
 second="$work/two/deeper/elsewhere/vesk-second-clone"
+
+# steps: one build in $clone under $mask, run by a shell of its own so that its first failing
+# command stops it (errexit does not hold on the left of ||).
+steps() {
+  cd "$clone"
+  umask "$mask"
+  case "$mode" in
+    full)
+      make JOBS="$jobs" package
+      for preset in release windows windows-x64; do
+        mkdir -p "release/$preset"
+        find "build/$preset/packages" -maxdepth 1 -type f -exec cp {} "release/$preset/" \;
+      done
+      ;;
+    quick)
+      # The libraries alone, without veskctl and the tests: cpack installs what is built.
+      local only=(-DVESK_BUILD_TOOLS=OFF -DVESK_BUILD_TESTS=OFF -DVESK_BUILD_BENCH=OFF
+                  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON)
+      for preset in windows windows-x64 release; do
+        cmake --preset "$preset" "${only[@]}"
+        targets=(VeskCommands vesk_notices)
+        [ "$preset" = release ] || targets+=(VeskCommands_msvc_import_library)
+        cmake --build --preset "$preset" -j"$jobs" --target "${targets[@]}"
+        mkdir -p "release/$preset"
+        if [ "$preset" = release ]; then
+          /usr/bin/python3 python/make_wheel.py "release/$preset"
+        else
+          /usr/bin/python3 python/make_wheel.py "release/$preset" \
+            --dll "build/$preset/VeskCommands.dll" \
+            --notices "build/$preset/THIRD-PARTY-NOTICES" \
+            --components "build/$preset/release-components.json"
+          cp build/$preset/{VeskCommands.dll,libVeskCommands.dll.a,VeskCommands.lib} \
+            "release/$preset/"
+        fi
+        (cd "build/$preset" && cpack -B "$clone/release/$preset")
+        rm -rf "release/$preset/_CPack_Packages"
+      done
+      ;;
+    *) echo "usage: reproduce.sh [full|quick]" >&2; exit 2 ;;
+  esac
+}
 
 build() {  # build CLONE UMASK: the release files into CLONE/release
   local clone="$1"
   git clone -q --no-local "$root" "$clone"
   git -C "$clone" checkout -q --detach "$commit"
-  (
-    cd "$clone"
-    umask "$2"
-    case "$mode" in
-      full)
-        make JOBS="$jobs" package >"$clone.log" 2>&1
-        for preset in release windows windows-x64; do
-          mkdir -p "release/$preset"
-          cp build/$preset/packages/{SHA256SUMS,*.tar.gz,*.zip,*.whl,*.cdx.json} \
-            "release/$preset/" 2>/dev/null || true
-        done
-        ;;
-      quick)
-        {
-          cmake --preset windows -DVESK_BUILD_TOOLS=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
-          cmake --build --preset windows -j"$jobs" \
-            --target VeskCommands VeskCommands_msvc_import_library vesk_notices
-          (cd build/windows && cpack -B "$clone/release/windows")
-        } >"$clone.log" 2>&1
-        mkdir -p release/build
-        cp build/windows/{VeskCommands.dll,VeskCommands.dll.debug,libVeskCommands.dll.a,VeskCommands.lib} \
-          release/build/
-        rm -rf release/windows/_CPack_Packages
-        ;;
-      *) echo "usage: $0 [full|quick]" >&2; exit 2 ;;
-    esac
-  ) || { echo "reproduce: the build in $clone failed; its log:" >&2; tail -40 "$clone.log" >&2
-         exit 1; }
+  if ! clone="$clone" mask="$2" mode="$mode" jobs="$jobs" \
+      bash -euo pipefail -c "$(declare -f steps); steps" >"$clone.log" 2>&1; then
+    echo "reproduce: the build in $clone failed; its log ends:" >&2
+    tail -40 "$clone.log" >&2
+    exit 1
+  fi
 }
 
 started=$(date +%s)

@@ -12,36 +12,40 @@ import zipfile
 ZIP_EARLIEST = (1980, 1, 1, 0, 0, 0)
 
 
-def mode_of(executable):
-    return 0o755 if executable else 0o644
+# An entry: (name, data, kind), kind "dir" (data None), "file", "exe" (executable file) or
+# "link" (a symbolic link, data its target).
+MODES = {"dir": 0o755, "file": 0o644, "exe": 0o755, "link": 0o777}
 
 
 def read_entries(path):
-    """[(name, bytes or None for a folder, executable)] of a .tar.gz, .zip or .whl."""
+    """The entries of a .tar.gz, .zip or .whl, in its order."""
     entries = []
     if path.endswith(".tar.gz"):
         with tarfile.open(path, "r:gz") as archive:
             for member in archive.getmembers():
                 if member.isdir():
-                    entries.append((member.name, None, True))
+                    entries.append((member.name, None, "dir"))
+                elif member.issym():
+                    entries.append((member.name, member.linkname.encode(), "link"))
                 elif member.isfile():
                     entries.append((member.name, archive.extractfile(member).read(),
-                                    bool(member.mode & 0o111)))
+                                    "exe" if member.mode & 0o111 else "file"))
                 else:
-                    raise ValueError(f"{path}: {member.name} is neither file nor folder")
+                    raise ValueError(f"{path}: {member.name} is no file, folder or link")
     else:
         with zipfile.ZipFile(path) as archive:
             for info in archive.infolist():
                 mode = info.external_attr >> 16
                 if info.is_dir():
-                    entries.append((info.filename.rstrip("/"), None, True))
+                    entries.append((info.filename.rstrip("/"), None, "dir"))
                 else:
-                    entries.append((info.filename, archive.read(info), bool(mode & 0o111)))
+                    entries.append((info.filename, archive.read(info),
+                                    "exe" if mode & 0o111 else "file"))
     return entries
 
 
 def _with_folders(entries):
-    """Every folder of a file listed once, so that unpacking gives it a fixed mode."""
+    """Every folder of an entry listed once, so that unpacking gives it a fixed mode."""
     names = {name for name, _, _ in entries}
     extra = []
     for name, _, _ in entries:
@@ -50,24 +54,27 @@ def _with_folders(entries):
             folder = "/".join(parts[:end])
             if folder not in names:
                 names.add(folder)
-                extra.append((folder, None, True))
+                extra.append((folder, None, "dir"))
     return entries + extra
 
 
 def write_tar_gz(path, entries, epoch):
     raw = io.BytesIO()
     with tarfile.open(fileobj=raw, mode="w", format=tarfile.GNU_FORMAT) as archive:
-        for name, data, executable in sorted(_with_folders(entries)):
+        for name, data, kind in sorted(_with_folders(entries), key=lambda e: e[0]):
             info = tarfile.TarInfo(name)
             info.mtime = int(epoch)
             info.uid = info.gid = 0
             info.uname = info.gname = "root"
-            if data is None:
+            info.mode = MODES[kind]
+            if kind == "dir":
                 info.type = tarfile.DIRTYPE
-                info.mode = 0o755
+                archive.addfile(info)
+            elif kind == "link":
+                info.type = tarfile.SYMTYPE
+                info.linkname = data.decode()
                 archive.addfile(info)
             else:
-                info.mode = mode_of(executable)
                 info.size = len(data)
                 archive.addfile(info, io.BytesIO(data))
     with open(path, "wb") as out:
@@ -81,17 +88,19 @@ def write_zip(path, entries, epoch, folders=True, last=()):
     (a wheel's RECORD)."""
     stamp = datetime.datetime.fromtimestamp(int(epoch), datetime.timezone.utc).timetuple()[:6]
     stamp = max(stamp, ZIP_EARLIEST)
-    listed = _with_folders(entries) if folders else [e for e in entries if e[1] is not None]
+    listed = _with_folders(entries) if folders else [e for e in entries if e[2] != "dir"]
+    if any(kind == "link" for _, _, kind in listed):
+        raise ValueError(f"{path}: a ZIP holds no symbolic links")
     ordered = sorted((e for e in listed if e[0] not in last), key=lambda e: e[0])
     ordered += [e for name in last for e in listed if e[0] == name]
     with zipfile.ZipFile(path, "w") as archive:
-        for name, data, executable in ordered:
-            info = zipfile.ZipInfo(name + "/" if data is None else name, date_time=stamp)
+        for name, data, kind in ordered:
+            info = zipfile.ZipInfo(name + "/" if kind == "dir" else name, date_time=stamp)
             info.create_system = 3  # the modes below are Unix modes
-            if data is None:
-                info.external_attr = (0o40755 << 16) | 0x10
+            if kind == "dir":
+                info.external_attr = (0o40000 | MODES[kind]) << 16 | 0x10
                 archive.writestr(info, b"")
             else:
-                info.external_attr = (0o100000 | mode_of(executable)) << 16
+                info.external_attr = (0o100000 | MODES[kind]) << 16
                 info.compress_type = zipfile.ZIP_DEFLATED
                 archive.writestr(info, data, compresslevel=9)

@@ -32,10 +32,11 @@ def repack(path, components, args):
     if len(tops) != 1:
         sys.exit(f"release: {path} has no single top folder: {sorted(tops)}")
     (top,) = tops
-    files = [(name[len(top) + 1:], data) for name, data, _ in entries if data is not None]
+    files = [(name[len(top) + 1:], data) for name, data, kind in entries
+             if kind in ("file", "exe")]
     document = sbom.bom(f"VeskCommands ({stem(path)})", args.version, "library", args.licence,
                         files, components["components"], components["toolchain"], args.epoch)
-    entries.append((f"{top}/{stem(path)}.cdx.json", document, False))
+    entries.append((f"{top}/{stem(path)}.cdx.json", document, "file"))
     if path.endswith(".tar.gz"):
         archive.write_tar_gz(path, entries, args.epoch)
     else:

@@ -51,7 +51,8 @@ def entries(path):
         with tarfile.open(path, "r:gz") as archive:
             for m in archive.getmembers():
                 data = archive.extractfile(m).read() if m.isfile() else None
-                found.append((m.name, data, m.mode, m.mtime, (m.uid, m.gid, m.uname, m.gname)))
+                mode = -m.mode if m.issym() else m.mode  # a link's mode, told apart
+                found.append((m.name, data, mode, m.mtime, (m.uid, m.gid, m.uname, m.gname)))
     else:
         with zipfile.ZipFile(path) as archive:
             for i in archive.infolist():
@@ -72,7 +73,7 @@ def check_layout(path, listed):
         if len(values) != 1:
             fail(f"{path.name}: more than one {what}: {sorted(map(str, values))[:4]}")
     for name, data, mode, _, _ in listed:
-        if mode not in (0o644, 0o755) or (data is None and mode != 0o755):
+        if mode not in ((0o755, -0o777) if data is None else (0o644, 0o755)):
             fail(f"{path.name}: {name} has mode {mode:o}")
 
 
