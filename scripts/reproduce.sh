@@ -32,13 +32,17 @@ steps() {
       done
       ;;
     quick)
-      # The libraries alone, without veskctl and the tests: cpack installs what is built.
-      local only=(-DVESK_BUILD_TOOLS=OFF -DVESK_BUILD_TESTS=OFF -DVESK_BUILD_BENCH=OFF
+      # The shipped files alone, without the tests: cpack installs what is built.
+      local only=(-DVESK_BUILD_TESTS=OFF -DVESK_BUILD_BENCH=OFF
                   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON)
       for preset in windows windows-x64 release; do
         cmake --preset "$preset" "${only[@]}"
-        targets=(VeskCommands vesk_notices)
-        [ "$preset" = release ] || targets+=(VeskCommands_msvc_import_library)
+        targets=(VeskCommands vesk_notices veskctl)
+        if [ "$preset" = release ]; then
+          targets+=(veskctl_docs)
+        else
+          targets+=(VeskCommands_msvc_import_library)
+        fi
         cmake --build --preset "$preset" -j"$jobs" --target "${targets[@]}"
         mkdir -p "release/$preset"
         if [ "$preset" = release ]; then
