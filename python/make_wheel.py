@@ -2,11 +2,12 @@
 """Builds the package's wheel offline, from a copy of python/ (the tree stays clean):
 
     make_wheel.py OUTDIR                      the pure wheel, py3-none-any
-    make_wheel.py OUTDIR --dll DLL --notices FILE --components JSON
+    make_wheel.py OUTDIR --dll DLL [--notices FILE --components JSON]
                                               a Windows wheel with DLL inside the package,
                                               tagged win32 or win_amd64 by the DLL's PE header,
                                               with its build's THIRD-PARTY-NOTICES and the
-                                              components the DLL carries
+                                              components the DLL carries (by default the
+                                              files of those names beside the DLL)
 
 The build backend is the interpreter's own setuptools (pip wheel --no-build-isolation), so no
 package index is needed. The wheel is then written again so that the same commit gives the
@@ -118,8 +119,14 @@ def main() -> None:
     parser.add_argument("--components", type=Path,
                         help="the DLL's build's release-components.json")
     args = parser.parse_args()
-    if args.dll is not None and (args.notices is None or args.components is None):
-        parser.error("a wheel with the DLL needs --notices and --components of its build")
+    if args.dll is not None:
+        # The DLL's build folder holds both beside it.
+        args.notices = args.notices or args.dll.parent / "THIRD-PARTY-NOTICES"
+        args.components = args.components or args.dll.parent / "release-components.json"
+        for given in (args.notices, args.components):
+            if not given.is_file():
+                parser.error(f"no {given}: a wheel with the DLL carries its build's notices "
+                             "and components (--notices, --components)")
     with tempfile.TemporaryDirectory() as temporary:
         work = Path(temporary)
         wheel = pure_wheel(work)
