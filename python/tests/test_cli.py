@@ -118,3 +118,61 @@ def test_without_a_device_it_exits_3():
     done = subprocess.run([sys.executable, "-m", "vesk", "report"], env=env,
                           capture_output=True, text=True, timeout=120)
     assert done.returncode == 3 and "no VESK device" in done.stderr and done.stdout == ""
+
+
+# Firmwares that stop answering: from boot (not even a connect), after three replies, and one
+# whose firmware-update client is there but never answers a message.
+SILENT = {
+    "hung-from-boot": '{ "device": { "stop_after_replies": 0 }, ' + CLIENTS + ' }',
+    "stops-after-three": '{ "device": { "stop_after_replies": 3 }, ' + CLIENTS + ' }',
+    "silent-update-client": '{ "clients": { "12F80028-B4B7-4B2D-ACA8-46E0FF65814C": '
+                            '{ "model": {} }, "309DCDE8-CCB1-4062-8F78-600115A34327": {} } }',
+}
+# The module on the simulated firmware's virtual clock, where a time-out costs no real time:
+# the request log notes the clock at every wait that ran out, and that is the time it reads.
+ON_THE_LOG_CLOCK = """
+import json, os, sys
+import vesk._cli as cli
+
+def log_clock():
+    last = 0
+    if os.path.exists(os.environ["VESK_DEVICE_LOG"]):
+        with open(os.environ["VESK_DEVICE_LOG"], encoding="utf-8") as log:
+            for line in log:
+                last = max(last, int(json.loads(line).get("clock_ms", 0)))
+    return last / 1000
+
+cli.clock = log_clock
+sys.exit(cli.main(sys.argv[1:]))
+"""
+
+
+@pytest.mark.skipif(not VESKCTL, reason="VESKCTL names no built veskctl")
+@pytest.mark.parametrize("firmware", sorted(SILENT))
+@pytest.mark.parametrize("args", [
+    ["report"],
+    ["report", "-o", "json"],
+    ["report", "--keep-going", "-o", "json"],
+    ["report", "--only", "CFG_GetCertificateHashEntry,STATE_GetORVState,FWU_GetVersion"],
+], ids=" ".join)
+def test_a_firmware_that_stops_answering_is_asked_as_veskctl_asks_it(firmware, args, tmp_path):
+    profile = tmp_path / (firmware + ".json")
+    profile.write_text(SILENT[firmware], encoding="utf-8")
+    done = {}
+    for tool, program in (("ours", [sys.executable, "-c", ON_THE_LOG_CLOCK]),
+                          ("theirs", [VESKCTL])):
+        env = dict(os.environ, VESK_LIBRARY=LIBRARY, VESK_DEVICE_PROFILE=str(profile),
+                   VESK_DEVICE_LOG=str(tmp_path / (tool + ".log")), PYTHONPATH=str(PACKAGE_DIR),
+                   LC_ALL="C")
+        env.pop("VESK_SIM_CLOCK", None)
+        done[tool] = subprocess.run(program + args, env=env, capture_output=True, text=True,
+                                    timeout=120)
+    ours, theirs = done["ours"], done["theirs"]
+    assert ours.returncode == theirs.returncode, ours.stderr
+    assert comparable(ours.stdout, args) == comparable(theirs.stdout, args)
+    # The same requests, so the same waits.
+    assert (tmp_path / "ours.log").read_text() == (tmp_path / "theirs.log").read_text()
+    if firmware == "hung-from-boot":
+        assert ours.returncode == 3 and "the firmware does not answer" in ours.stderr
+    elif "--keep-going" not in args and firmware == "stops-after-three":
+        assert "not asked (--keep-going asks every one)" in ours.stderr

@@ -5,6 +5,7 @@ from __future__ import annotations
 import argparse
 import json
 import sys
+import time
 from typing import Any, Dict, Iterable, List, Optional, Sequence, TextIO, Tuple
 
 from ._catalogue import CATALOGUE, entry
@@ -56,6 +57,17 @@ WIRE_NUMBER_PATHS = frozenset(
 
 # Why a command in a report has no result.
 UNAVAILABLE = "not available: its firmware client is missing"
+NOT_ASKED = "not asked: the firmware did not answer in time"
+
+# The library's waits, in seconds: a reply's (the read time-out) and a connect request's. A
+# command that failed only after one of them has passed ran out of time: the firmware did not
+# answer it.
+READ_TIMEOUT = 20.0
+CONNECT_TIMEOUT = 5.0
+
+# What the report measures a command's time with; a test on a simulated clock puts that
+# clock here.
+clock = time.monotonic
 
 
 class UsageError(Exception):
@@ -105,10 +117,12 @@ class Outcome:
     firmware client is missing."""
 
     def __init__(self, command: Command, result: Optional[Result],
-                 item: Optional[Tuple[str, int, bytes]] = None) -> None:
+                 item: Optional[Tuple[str, int, bytes]] = None,
+                 reason: str = UNAVAILABLE) -> None:
         self.command = command
         self.result = result
         self.item = item
+        self.reason = reason  # why there is no result, when there is none
 
     def json(self) -> Dict[str, Any]:
         doc: Dict[str, Any] = {"command": self.command.name,
@@ -118,8 +132,12 @@ class Outcome:
             doc["parameter"] = self.item[2].hex().upper()
         r = self.result
         if r is None:
-            doc.update(status=None, status_name=None, firmware_status=None, result=None,
-                       available=False, reason=UNAVAILABLE)
+            doc.update(status=None, status_name=None, firmware_status=None, result=None)
+            if self.reason == UNAVAILABLE:
+                doc["available"] = False
+            else:
+                doc["asked"] = False
+            doc["reason"] = self.reason
             return doc
         doc["status"] = r.status
         doc["status_name"] = status_name(r.status)
@@ -138,7 +156,7 @@ class Outcome:
     def body(self) -> str:
         r = self.result
         if r is None:
-            return UNAVAILABLE + "\n"
+            return self.reason + "\n"
         if r.ok:
             return r.text
         if r.status == Status.NOT_SUPPORTED:
@@ -171,15 +189,57 @@ def listed_handles(lib: Library, listing: Result) -> Optional[List[int]]:
             for i in range(count)]
 
 
-def report(lib: Library, only: Sequence[Command], skip: Sequence[Command]) -> List[Outcome]:
+def client_of(code: int) -> int:
+    """0 for the host-interface client's commands, 1 for the firmware-update client's."""
+    return 1 if code == _FWU_VERSION else 0
+
+
+class Asker:
+    """Asks the firmware until it has shown that it no longer answers, as veskctl's report
+    does: a command that ran out of time, then one on the same client that could not reconnect
+    (16) or ran out of time too. The rest would each cost a time-out of their own, so they are
+    not asked, unless keep_going."""
+
+    def __init__(self, lib: Library, keep_going: bool) -> None:
+        self.lib = lib
+        self.keep_going = keep_going
+        self.timed_out = [False, False]
+        self.silent = False
+
+    def ask(self, command: Command, param: Optional[bytes] = None) -> Optional[Result]:
+        """The command's result, or None when it was not asked."""
+        if self.silent:
+            return None
+        start = clock()
+        result = self.lib.run(command.code, param, check=False)
+        took = clock() - start
+        ran_out = ((result.status == Status.EXCHANGE_FAILED and took >= READ_TIMEOUT)
+                   or (result.status == Status.NOT_CONNECTED and took >= CONNECT_TIMEOUT))
+        client = client_of(command.code)
+        if (self.timed_out[client] and (result.status == Status.NOT_CONNECTED or ran_out)
+                and not self.keep_going):
+            self.silent = not result.ok
+        self.timed_out[client] = ran_out
+        return result
+
+
+def report(lib: Library, only: Sequence[Command], skip: Sequence[Command],
+           keep_going: bool = False) -> List[Outcome]:
     """Every query of the catalogue in its order, one whose client is missing without a result;
-    the hash entry once for each handle the list gave."""
+    the hash entry once for each handle the list gave; once the firmware has stopped
+    answering, the rest not asked."""
     only_codes = {c.code for c in only}
     skip_codes = {c.code for c in skip}
     registered = {c.code: c for c in lib.commands()}
+    asker = Asker(lib, keep_going)
     handles: Optional[List[int]] = None
     listed = False
     outcomes = []
+
+    def asked(command: Command, result: Optional[Result],
+              item: Optional[Tuple[str, int, bytes]] = None) -> Outcome:
+        return Outcome(command, result, item, NOT_ASKED)
+
     for known in CATALOGUE:
         command = Command(known.code, known.name, known.type)
         if command.action or command.code in skip_codes:
@@ -190,22 +250,24 @@ def report(lib: Library, only: Sequence[Command], skip: Sequence[Command]) -> Li
             outcomes.append(Outcome(command, None))
             continue
         if command.code != _CERTIFICATE_HASH_ENTRY:
-            result = lib.run(command.code, check=False)
-            outcomes.append(Outcome(command, result))
+            result = asker.ask(command)
+            outcomes.append(asked(command, result))
             if command.code == _ENUMERATE_HASH_HANDLES:
-                listed, handles = True, listed_handles(lib, result)
+                listed = True
+                handles = listed_handles(lib, result) if result is not None else None
             continue
         if not listed and _ENUMERATE_HASH_HANDLES in registered:
             # Left out of the report, but its handles are needed all the same.
             listed = True
-            handles = listed_handles(lib, lib.run(_ENUMERATE_HASH_HANDLES, check=False))
+            listing = asker.ask(registered[_ENUMERATE_HASH_HANDLES])
+            handles = listed_handles(lib, listing) if listing is not None else None
         if handles is None:
-            outcomes.append(Outcome(command, lib.run(command.code, check=False)))
+            outcomes.append(asked(command, asker.ask(command)))
             continue
         for handle in handles:
             parameter = handle.to_bytes(4, "little")
-            outcomes.append(Outcome(command, lib.run(command.code, parameter, check=False),
-                                    ("handle", handle, parameter)))
+            outcomes.append(asked(command, asker.ask(command, parameter),
+                                  ("handle", handle, parameter)))
     return outcomes
 
 
@@ -254,6 +316,8 @@ def parser() -> argparse.ArgumentParser:
     rep = sub.add_parser("report", help="run every query", parents=[common])
     rep.add_argument("--only", action="append", default=[], metavar="NAMES")
     rep.add_argument("--skip", action="append", default=[], metavar="NAMES")
+    rep.add_argument("--keep-going", action="store_true",
+                     help="ask every query even after the firmware stopped answering")
     return p
 
 
@@ -354,15 +418,20 @@ class Tool:
         for c in only:
             if c.action:
                 raise UsageError(f"{c.stripped_name} is an action; a report runs queries only")
-        outcomes = report(lib, only, resolve(args.skip))
+        outcomes = report(lib, only, resolve(args.skip), args.keep_going)
         self.sections(outcomes)
         why = []
         if any(o.failed for o in outcomes):
             why.append("some commands failed")
-        unavailable = sum(1 for o in outcomes if o.result is None)
+        unavailable = sum(1 for o in outcomes if o.result is None and o.reason == UNAVAILABLE)
         if unavailable:
             why.append(f"{unavailable} " + ("query is" if unavailable == 1 else "queries are")
                        + " not available: a firmware client is missing")
+        not_asked = sum(1 for o in outcomes if o.result is None and o.reason == NOT_ASKED)
+        if not_asked:
+            why.append(f"the firmware stopped answering: {not_asked} "
+                       + ("query was" if not_asked == 1 else "queries were")
+                       + " not asked (--keep-going asks every one)")
         if why:
             return self.fail(EXIT_COMMAND_FAILED, "; ".join(why + ["see the report"]))
         return EXIT_SUCCESS
@@ -378,10 +447,15 @@ def main(argv: Optional[Sequence[str]] = None, out: TextIO = sys.stdout,
         lib = Library()
     except LibraryLoadError as error:
         return tool.finish(tool.fail(EXIT_NO_DEVICE, str(error)))
+    start = clock()
     try:
         lib.open()
     except VeskError:
-        return tool.finish(tool.fail(EXIT_NO_DEVICE, "no VESK device or firmware client"))
+        # An Init that took a connect's time-out met a firmware that does not answer.
+        message = ("no firmware client: the firmware does not answer (its connect request ran "
+                   "out of time)" if clock() - start >= CONNECT_TIMEOUT
+                   else "no VESK device or firmware client")
+        return tool.finish(tool.fail(EXIT_NO_DEVICE, message))
     try:
         code = getattr(tool, args.subcommand)(lib, args)
     except UsageError as error:

@@ -13,6 +13,7 @@
 #include "protocol/status.h"
 #include "startup/create_client.h"
 #include "transport/transport.h"
+#include "transport/unanswered.h"
 
 using namespace vesk;
 
@@ -68,6 +69,9 @@ VESK_API uint32_t VESK_CALL VeskCommandInit(void) {
       [] {
         // A second Init without DeInit starts afresh instead of leaking the earlier registry.
         ReleaseRegistry();
+        // Both clients and every detection between them meet one firmware: once it has left
+        // a request unanswered, the rest of the call does not wait for it again.
+        UnansweredWatch watch;
         hostInterfaceClient = CreateClient(kXoltClientGuid, false);
         firmwareUpdateClient = CreateClient(kFirmwareUpdateClientGuid, false);
         registry = MergeCommandLists(hostInterfaceClient, firmwareUpdateClient, &registryCount);

@@ -10,6 +10,7 @@
 #include "protocol/status.h"
 #include "startup/create_client.h"
 #include "transport/client.h"
+#include "transport/unanswered.h"
 
 namespace vesk {
 
@@ -112,6 +113,9 @@ class TransportDetacher {
 
 uint32_t RunSingleCommand(VESKCommand* command, uint8_t* buffer, uint32_t size,
                           const ClientGuid& guid) {
+  // The detection, the connect and the query meet one firmware: once it has left a request
+  // unanswered, the rest of the call does not wait for it again.
+  UnansweredWatch watch;
   ClientHolder holder(CreateClient(guid, false));
   VESK* client = holder.get();
   std::memset(buffer, 0, size);

@@ -7,6 +7,7 @@
 #include "fwu/fwu_commands.h"
 #include "protocol/status.h"
 #include "transport/transport.h"
+#include "transport/unanswered.h"
 #include "transport/vesk_win.h"
 
 namespace vesk {
@@ -69,8 +70,10 @@ void ParseVersionText(const std::string& piece, uint32_t* mask, std::string* tex
 namespace {
 
 // Runs one probe on a short-lived transport of its own; true when the probe named a
-// version.
+// version. A client that has left a request of this call unanswered is not probed again:
+// it would only make the call wait as long once more.
 bool Probe(const ClientGuid& guid, uint32_t (*read)(VESK*, uint32_t*, std::string*)) {
+  if (ClientUnanswered(guid)) return false;
   std::unique_ptr<VESK> transport(NewPlatformTransport(guid, false));
   if (!transport) return false;
   bool failed = true;

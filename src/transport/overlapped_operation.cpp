@@ -16,9 +16,9 @@ uint32_t gParkedCount = 0;
 
 }  // namespace
 
-OverlappedOperation::OverlappedOperation(Win32Api& api, HANDLE* device,
+OverlappedOperation::OverlappedOperation(Win32Api& api, HANDLE device, DeviceOwner& owner,
                                          std::unique_ptr<OperationBlock>* spare)
-    : api_(api), device_(device), spare_(spare), block_(std::move(*spare)) {}
+    : api_(api), device_(device), owner_(owner), spare_(spare), block_(std::move(*spare)) {}
 
 OverlappedOperation::~OverlappedOperation() {
   if (!block_) return;
@@ -73,10 +73,11 @@ OverlappedOperation::Ending OverlappedOperation::Finish(BOOL startResult, DWORD 
   started_ = true;
   if (api_.WaitForSingleObject(block_->event, waitMilliseconds) == WAIT_TIMEOUT) {
     ending.end = End::kTimedOut;
+    ending.stillRunning = !HasOverlappedIoCompleted(&block_->record);
   } else {
     // Signalled, or the wait itself failed: the record says how the operation stands.
     DWORD count = 0;
-    if (api_.GetOverlappedResult(*device_, &block_->record, &count, FALSE)) {
+    if (api_.GetOverlappedResult(device_, &block_->record, &count, FALSE)) {
       ending.end = End::kCompleted;
       ending.count = count;
       return ending;
@@ -91,13 +92,11 @@ OverlappedOperation::Ending OverlappedOperation::Finish(BOOL startResult, DWORD 
 
 bool OverlappedOperation::Settle() {
   // Whatever CancelIoEx says, only the record tells whether the operation has ended.
-  api_.CancelIoEx(*device_, &block_->record);
+  api_.CancelIoEx(device_, &block_->record);
   if (Ended(kSettleMilliseconds)) return true;
   // A driver that ignores the cancellation still ends its requests when the handle closes.
-  if (*device_ != INVALID_HANDLE_VALUE) {
-    api_.CloseHandle(*device_);
-    *device_ = INVALID_HANDLE_VALUE;
-  }
+  owner_.CloseForUnsettled();
+  device_ = INVALID_HANDLE_VALUE;
   return Ended(kSettleMilliseconds);
 }
 

@@ -19,12 +19,25 @@ struct OperationBlock {
   OperationBlock* nextParked = nullptr;
 };
 
+// The owner of the device's connection. An operation that cancelling does not end asks it to
+// close the device, which ends everything on it, so that the connection's state and the
+// handle never disagree.
+class DeviceOwner {
+ public:
+  // Closes the device now, through the connection's own table; the handle the operation was
+  // given is closed afterwards.
+  virtual void CloseForUnsettled() = 0;
+
+ protected:
+  ~DeviceOwner() = default;
+};
+
 // Owns the event, the record and the buffer of one operation, so that no path releases
 // them while the operation may still write into them. An operation still running at its
 // deadline, or after a failed wait, is cancelled and then waited for with a bound; if the
-// driver does not end it, the device handle is closed (which cancels everything on it) and
-// waited for once more; if even that cannot be confirmed, the block is parked for the life
-// of the process instead of being freed. No wait is ever unbounded.
+// driver does not end it, the owner closes the device (which cancels everything on it) and
+// it is waited for once more; if even that cannot be confirmed, the block is parked for the
+// life of the process instead of being freed. No wait is ever unbounded.
 class OverlappedOperation {
  public:
   enum class End {
@@ -37,14 +50,17 @@ class OverlappedOperation {
     End end = End::kNotStarted;
     win32::DWORD count = 0;
     win32::DWORD error = 0;
+    // kTimedOut: the operation was still running at the deadline, not one that ended just
+    // as the wait ran out. Only such a one was left unanswered.
+    bool stillRunning = false;
   };
 
   // How long a cancelled operation gets to report its end, each time.
   static constexpr win32::DWORD kSettleMilliseconds = 1000;
 
   // Takes the spare block (or a new one); `device` is the handle the call is made on, which
-  // Run may close.
-  OverlappedOperation(win32::Win32Api& api, win32::HANDLE* device,
+  // only `owner` closes.
+  OverlappedOperation(win32::Win32Api& api, win32::HANDLE device, DeviceOwner& owner,
                       std::unique_ptr<OperationBlock>* spare);
   ~OverlappedOperation();
   OverlappedOperation(const OverlappedOperation&) = delete;
@@ -63,12 +79,13 @@ class OverlappedOperation {
   static uint32_t ParkedCount();
 
  private:
-  // Cancels, then closes the device; true once the operation has ended.
+  // Cancels, then has the owner close the device; true once the operation has ended.
   bool Settle();
   bool Ended(win32::DWORD waitMilliseconds);
 
   win32::Win32Api& api_;
-  win32::HANDLE* device_;
+  win32::HANDLE device_;
+  DeviceOwner& owner_;
   std::unique_ptr<OperationBlock>* spare_;
   std::unique_ptr<OperationBlock> block_;
   bool started_ = false;

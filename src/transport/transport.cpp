@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/win32_api.h"
+#include "transport/unanswered.h"
 
 namespace vesk {
 
@@ -12,8 +13,13 @@ VESK::~VESK() = default;
 
 bool VESK::Init() {
   if (connected_) Deinit();
+  // This call has waited for a connect in vain once; another would wait as long.
+  if (ConnectUnanswered()) return false;
   uint32_t maxLength = 0;
-  if (!Connect(&maxLength)) return false;
+  unanswered_ = false;
+  const bool connected = Connect(&maxLength);
+  if (unanswered_) NoteConnectUnanswered();
+  if (!connected) return false;
   connected_ = true;
   maxMessageLength_ = maxLength;
   return true;
@@ -27,7 +33,9 @@ void VESK::Deinit() {
 
 int32_t VESK::ReceiveMessage(uint8_t* buffer, uint32_t capacity, uint32_t timeout) {
   if (!connected_) return -1;
+  unanswered_ = false;
   const int32_t result = Read(buffer, capacity, timeout);
+  if (unanswered_) NoteMessageUnanswered(clientGuid);
   if (result <= 0 || static_cast<uint32_t>(result) > maxMessageLength_) Deinit();
   return result;
 }
@@ -35,8 +43,10 @@ int32_t VESK::ReceiveMessage(uint8_t* buffer, uint32_t capacity, uint32_t timeou
 int32_t VESK::SendMessage(const uint8_t* buffer, uint32_t length, uint32_t timeout) {
   if (!connected_) return -1;
   bool refused = false;
+  unanswered_ = false;
   const int32_t result = Write(buffer, length, timeout, &refused);
-  if ((result < 0 || static_cast<uint32_t>(result) != length) && !refused) Deinit();
+  if (unanswered_) NoteMessageUnanswered(clientGuid);
+  if ((result <= 0 || static_cast<uint32_t>(result) != length) && !refused) Deinit();
   return result;
 }
 

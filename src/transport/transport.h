@@ -15,13 +15,17 @@ namespace vesk {
 //   event                                                 from       to
 //   Init: device found, opened and the client connected   any        connected
 //   Init: discovery, open or a control request failed     any        closed
+//   Init while the call's UnansweredWatch saw a driver    any        closed, no device call
+//     or connect request run out of time
 //   SendMessage refused before anything reached the       connected  connected
 //     driver (too long for the client, or no memory)
 //   SendMessage failed by the driver (at once or later),  connected  closed
-//     cut short or timed out
+//     moved no bytes, cut short or timed out
 //   ReceiveMessage failed, read nothing or timed out, or  connected  closed
 //     counted more than the client's maximum
 //   ReceiveMessage read a reply (placed or dropped)       connected  connected
+//   an operation the driver would not end, even          any        closed, at once
+//     cancelled (the device is closed to end it)
 //   Deinit                                                any        closed
 //   SendMessage or ReceiveMessage while closed: -1 at once, no device call
 //
@@ -29,7 +33,8 @@ namespace vesk {
 // connection, so that a reply still queued for it never answers the next request; a write
 // the driver fails may have reached the firmware already. A send refused before the driver
 // saw it reached nothing: closing then would only break the raw exchange, which does not
-// reconnect.
+// reconnect. A write of no bytes closes too: no request is under way, so no reply can come,
+// and the read after it fails at once instead of waiting for one.
 class VESK {
  public:
   VESK(const ClientGuid& clientGuid, bool verbose);
@@ -54,7 +59,8 @@ class VESK {
   int32_t SendMessage(const uint8_t* buffer, uint32_t length, uint32_t timeout);
   // The client's maximum message length, what a reader needs for any reply; 0 while closed.
   uint32_t GetBufferSize() const { return maxMessageLength_; }
-  // Whether the connection stands: the one flag that says so.
+  // Whether the connection stands: the one flag that says so. Never true with the device
+  // closed, since only this class closes it under a connection.
   bool IsInitialized() const { return connected_; }
 
   const ClientGuid& guid() const { return clientGuid; }
@@ -75,6 +81,12 @@ class VESK {
   // Reads one message as ReceiveMessage describes, with room for GetBufferSize() bytes.
   virtual int32_t Read(uint8_t* buffer, uint32_t capacity, uint32_t timeout) = 0;
 
+  // Reports, from inside an operation: its wait ran out, the firmware did not answer in time.
+  void ReportUnanswered() { unanswered_ = true; }
+  // Reports, from inside an operation, one that the driver would not end even when cancelled:
+  // the connection closes now, since closing the device is what ends it.
+  void CloseUnsettled() { Deinit(); }
+
   // Prints "VESK Error: " and the message, with the code and the system's text for it when
   // the code is not 0. Concrete transports call it only in verbose mode.
   void ReportError(const char* message, int32_t code);
@@ -85,6 +97,7 @@ class VESK {
  private:
   bool connected_ = false;
   uint32_t maxMessageLength_ = 0;
+  bool unanswered_ = false;  // set by the operation under way
 };
 
 }  // namespace vesk

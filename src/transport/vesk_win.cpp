@@ -28,9 +28,10 @@ DWORD ReadWaitMilliseconds(uint32_t timeout) {
   return milliseconds >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(milliseconds);
 }
 
-// The driver answers a control request itself, at once; a driver that does not is treated
-// as a failed request rather than waited for without end.
-constexpr DWORD kControlWaitMilliseconds = 20000;
+// A control request is a driver request, answered within milliseconds when the firmware runs
+// (the connect needs no more of it than a running firmware's word); one still unanswered
+// after this will not be answered, and waiting longer only holds the caller.
+constexpr DWORD kControlWaitMilliseconds = 5000;
 
 }  // namespace
 
@@ -172,8 +173,7 @@ void VESKWin::Disconnect() {
 }
 
 int32_t VESKWin::Read(uint8_t* buffer, uint32_t capacity, uint32_t timeout) {
-  // Only a control request the driver would not end closes the device under a connection;
-  // reported as a failure, so that the connection closes and the next command reconnects.
+  // The base never calls with the device closed; should it, a failure, not a refusal.
   if (deviceHandle == INVALID_HANDLE_VALUE) return -1;
   // The read fills the operation's own buffer: if it cannot be settled, the caller's buffer
   // is free to go all the same.
@@ -221,7 +221,7 @@ int32_t VESKWin::Perform(const OperationStyle& style, uint32_t size, const void*
                          bool* unprepared) {
   int32_t result = -1;
   {
-    OverlappedOperation operation(Api(), &deviceHandle, &spare_);
+    OverlappedOperation operation(Api(), deviceHandle, *this, &spare_);
     DWORD error = ERROR_SUCCESS;
     const uint32_t room = style.roomForReply ? std::max(size, GetBufferSize()) : size;
     if (!operation.Prepare(room, &error)) {
@@ -244,6 +244,7 @@ int32_t VESKWin::Perform(const OperationStyle& style, uint32_t size, const void*
         }
         break;
       case OverlappedOperation::End::kTimedOut:
+        if (ending.stillRunning) ReportUnanswered();
         if (style.timeOutReport != nullptr) {
           ReportError(style.timeOutReport, Code(style.timeOutError));
         }

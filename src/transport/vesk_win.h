@@ -13,7 +13,7 @@
 
 namespace vesk {
 
-class VESKWin : public VESK {
+class VESKWin : public VESK, private DeviceOwner {
  public:
   VESKWin(const ClientGuid& clientGuid, bool verbose);
   // Closes the device if it is still open; nothing else.
@@ -21,8 +21,8 @@ class VESKWin : public VESK {
 
   // One control request on the open device: the bytes placed in output, or -1 on an error
   // or, without any request, while the device is not open (Init opens it before it
-  // connects). It closes the device only when a request that the driver would not end
-  // forced it to, as reads and writes do.
+  // connects). Only a request that the driver would not end closes the connection, through
+  // the base, as reads and writes do.
   int32_t IoControl(uint32_t controlCode, const void* input, uint32_t inputLength, void* output,
                     uint32_t outputLength);
 
@@ -38,6 +38,8 @@ class VESKWin : public VESK {
   win32::HANDLE deviceHandle;
 
  private:
+  void CloseForUnsettled() override { CloseUnsettled(); }
+
   // Kept between operations, so that a steady exchange allocates nothing.
   std::unique_ptr<OperationBlock> spare_;
 

@@ -20,6 +20,7 @@ std::string ClientJson(const char* guid, const std::vector<Rule>& rules,
     s += "{\"request\": \"" + rules[i].requestPrefix + "\", \"reply\": \"" +
          sim::FormatHex(rules[i].reply) + "\"";
     if (rules[i].times != 0) s += ", \"times\": " + std::to_string(rules[i].times);
+    if (rules[i].delayMs != 0) s += ", \"delay_ms\": " + std::to_string(rules[i].delayMs);
     s += "}";
   }
   return s + "]}";

@@ -18,6 +18,7 @@ struct Rule {
   std::string requestPrefix;  // hex
   Bytes reply;
   int times = 0;  // 0: unlimited
+  int delayMs = 0;
 };
 
 // The hex of a host-interface request's first eight bytes: version, reserved, code.

@@ -174,15 +174,36 @@ TEST_F(SickMachineTest, AFirmwareThatStopsAnsweringCostsOneTimeOut) {
   EXPECT_EQ(Count(r.out, "\nnot asked: the firmware did not answer in time\n"), QueryCount() - 4)
       << r.out;
   EXPECT_NE(r.err.find("--keep-going"), std::string::npos) << r.err;
-  // One read time-out (20 s) and one connect time-out (20 s) on the device's clock.
-  EXPECT_LE(LastClock(log), 45000u) << ReadFile(log);
-  EXPECT_GE(LastClock(log), 40000u) << ReadFile(log);
+  // One read time-out (20 s) and one connect time-out (5 s) on the device's clock.
+  EXPECT_LE(LastClock(log), 26000u) << ReadFile(log);
+  EXPECT_GE(LastClock(log), 25000u) << ReadFile(log);
 
   std::remove(log.c_str());
   const RunResult all = Veskctl({"-q", "report", "--keep-going", "--profile", profile});
   EXPECT_EQ(all.exitCode, 1);
   EXPECT_EQ(Count(all.out, "not asked"), 0u) << all.out;
-  EXPECT_GT(LastClock(log), 45000u);
+  EXPECT_GT(LastClock(log), 26000u);
+}
+
+TEST_F(SickMachineTest, AFirmwareHungFromBootIsReportedWithinItsBound) {
+  // Not even a connect request is answered, so there is no client: exit 3, saying why.
+  const std::string profile = WriteFile(
+      "hung", std::string("{\"device\": {\"stop_after_replies\": 0}, ") + kBothClients + "}");
+  const std::string log = File("hung_log");
+  SetEnv("VESK_DEVICE_LOG", log);
+  const std::vector<std::vector<std::string>> kRuns = {
+      {"report"}, {"report", "-v"}, {"run", "CFG_GetCodeVersions"}, {"doctor"}};
+  for (const std::vector<std::string>& args : kRuns) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    std::remove(log.c_str());
+    std::vector<std::string> all = {"-q", "--profile", profile};
+    all.insert(all.end(), args.begin(), args.end());
+    const RunResult r = Veskctl(all);
+    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find("the firmware does not answer"), std::string::npos)
+        << r.out << r.err;
+    EXPECT_LE(LastClock(log), 25000u) << ReadFile(log);
+  }
 }
 
 TEST_F(SickMachineTest, AReplyArrivesAfterItsDelayOrNotAtAll) {
@@ -215,26 +236,46 @@ TEST_F(SickMachineTest, DoctorSaysWhyForEveryDeviceFault) {
     const char* name;
     std::string profile;
     const char* failedCheck;  // null: all is well
-    const char* says;         // in the failed check's line or the one after it
+    const char* says;         // in the failed check's line (or anywhere, when all is well)
+    const char* advice;       // in the line after it
   };
   const Case kCases[] = {
-      {"a sound machine", std::string("{") + kBothClients + "}", nullptr, nullptr},
+      {"a sound machine", std::string("{") + kBothClients + "}", nullptr,
+       "ok      firmware version: 6.0.3.1120\n", nullptr},
       {"no interface", "{\"device\": {\"present\": false}}", "device interface",
-       "Cannot find VESK device."},
+       "Cannot find VESK device.", "no VESK device interface"},
+      {"the device set cannot be had", FaultProfile("SetupDiGetClassDevsW", 1), "device interface",
+       "SetupDiGetClassDevs", "no VESK device interface"},
+      {"discovery fails for the second client", FaultProfile("SetupDiGetClassDevsW", 2),
+       "firmware-update client connect", "the VESK device interface was not found",
+       "no VESK device interface"},
       {"the open fails", std::string("{\"device\": {\"open_fails\": true}, ") + kBothClients + "}",
-       "device open", "elevated"},
+       "device open", "Cannot establish a handle", "elevated"},
+      {"access denied", FaultProfile("CreateFileW", 1, ", \"error\": 5"), "device open",
+       "(5): Access is denied.", "elevated"},
+      {"the device vanished before the open", FaultProfile("CreateFileW", 1, ", \"error\": 2"),
+       "device open", "(2):", "vanished between its discovery and the open"},
       {"interfaces without detail",
        std::string("{\"device\": {\"interfaces_without_detail\": 2}, ") + kBothClients + "}",
-       nullptr, "VESK Error: Get interface detail (1168): Element not found."},
-      {"a client that cannot connect",
+       nullptr, "VESK Error: Get interface detail (1168): Element not found.", nullptr},
+      {"no driver version",
+       std::string("{\"device\": {\"driver_version_reply_length\": 4}, ") + kBothClients + "}",
+       "driver version", "Failed to get VESK driver version.", "reinstall the VESK driver"},
+      {"the firmware-update client cannot connect",
        "{\"clients\": {\"12F80028-B4B7-4B2D-ACA8-46E0FF65814C\": {\"model\": {}}}}",
-       "firmware-update client connect", "Failed to connect to VESK XOLT client."},
+       "firmware-update client connect", "refused the firmware-update client's connect",
+       "does not offer the firmware-update client"},
+      {"the host-interface client cannot connect",
+       "{\"clients\": {\"309DCDE8-CCB1-4062-8F78-600115A34327\": {\"model\": {}}}}",
+       "host-interface client connect", "refused the host-interface client's connect",
+       "does not offer the host-interface client"},
       {"a time-out",
        "{\"clients\": {\"12F80028-B4B7-4B2D-ACA8-46E0FF65814C\": {\"model\": {}, \"replies\": "
        "[{\"fault\": \"timeout\"}]}, \"309DCDE8-CCB1-4062-8F78-600115A34327\": {\"model\": {}}}}",
-       "host-interface client round trip", "failed after 20000 ms"},
-      {"a Win32 fault script", FaultProfile("CreateFileW", 1, ", \"error\": 5"), "device open",
-       "(5): Access is denied."},
+       "host-interface client round trip", "failed after 20000 ms", "restart the machine"},
+      {"hung from boot",
+       std::string("{\"device\": {\"stop_after_replies\": 0}, ") + kBothClients + "}",
+       "host-interface client connect", "the firmware does not answer", "restart the machine"},
   };
   for (const Case& c : kCases) {
     const std::string profile = WriteFile("doctor", c.profile);
@@ -242,19 +283,26 @@ TEST_F(SickMachineTest, DoctorSaysWhyForEveryDeviceFault) {
     if (c.failedCheck == nullptr) {
       EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.out;
       EXPECT_EQ(Count(r.out, "FAILED"), 0u) << c.name << ": " << r.out;
-      EXPECT_NE(r.out.find("ok      firmware version: 6.0.3"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("ok      firmware version: 6.0.3.1120\n"), std::string::npos) << r.out;
       // What the device client went through on the way is shown even when it got there.
-      if (c.says != nullptr) {
-        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
-      }
+      EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
       continue;
     }
     EXPECT_EQ(r.exitCode, 3) << c.name << ": " << r.out;
     const size_t at = r.out.find(std::string("FAILED  ") + c.failedCheck);
     ASSERT_NE(at, std::string::npos) << c.name << ": " << r.out;
-    const size_t end = r.out.find('\n', r.out.find('\n', at) + 1);
-    EXPECT_NE(r.out.substr(at, end - at).find(c.says), std::string::npos)
+    const size_t lineEnd = r.out.find('\n', at);
+    const size_t end = r.out.find('\n', lineEnd + 1);
+    EXPECT_NE(r.out.substr(at, lineEnd - at).find(c.says), std::string::npos)
         << c.name << ": " << r.out;
+    const std::string advice = r.out.substr(lineEnd + 1, end - lineEnd - 1);
+    EXPECT_EQ(advice.rfind("        try: ", 0), 0u) << c.name << ": " << r.out;
+    EXPECT_NE(advice.find(c.advice), std::string::npos) << c.name << ": " << advice;
+    // The firmware-update client is named as such in every line that is doctor's own.
+    for (const std::string& line : Lines(r.out)) {
+      if (line.find("VESK Error: ") != std::string::npos) continue;
+      EXPECT_EQ(line.find("XOLT"), std::string::npos) << c.name << ": " << line;
+    }
   }
 
   // JSON: the checks and the device client's own lines.

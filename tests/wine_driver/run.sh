@@ -153,12 +153,34 @@ began=$SECONDS
 capture "$out/wine/stopping.report" wine "$win/tools/veskctl/veskctl.exe" report
 took=$((SECONDS - began))
 stop_helper
-# 20 s for the read, 20 s for the reconnect's connect, and Wine's start.
+# 20 s for the read, 5 s for the reconnect's connect, and Wine's start.
 if [[ $(tail -1 "$out/wine/stopping.report") == "exit 1" && $took -lt 60 ]] &&
   grep -q "^not asked: the firmware did not answer in time$" "$out/wine/stopping.report"; then
   echo "ok   stopping firmware: ${took} s"
 else
   echo "FAIL stopping firmware: ${took} s, $(tail -1 "$out/wine/stopping.report")"
+  failed=1
+fi
+
+step "a firmware hung from boot costs one connect time-out"
+hung=$out/hung.json
+echo '{"device": {"stop_after_replies": 0}, "clients": {
+  "12F80028-B4B7-4B2D-ACA8-46E0FF65814C": {"model": {}},
+  "309DCDE8-CCB1-4062-8F78-600115A34327": {"model": {}}}}' >"$hung"
+start_helper "$hung" "$out/wine/hung.log"
+began=$SECONDS
+set +e
+timeout 300 wine "$win/tools/veskctl/veskctl.exe" report </dev/null >/dev/null 2>"$out/wine/hung.err"
+hung_exit=$?
+set -e
+took=$((SECONDS - began))
+stop_helper
+# 5 s for the one connect that is tried, and Wine's start.
+if [[ $hung_exit == 3 && $took -lt 25 ]] &&
+  grep -q "the firmware does not answer" "$out/wine/hung.err"; then
+  echo "ok   hung from boot: ${took} s"
+else
+  echo "FAIL hung from boot: ${took} s, exit $hung_exit: $(tr -d '\r' <"$out/wine/hung.err")"
   failed=1
 fi
 

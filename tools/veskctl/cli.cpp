@@ -5,6 +5,7 @@
 
 #include "protocol/catalogue.h"
 #include "tools/veskctl/renderer.h"
+#include "tools/veskctl/subcommand.h"
 
 #if defined(VESKCTL_SIMULATED_FIRMWARE)
 #include "sim/profile/load.h"
@@ -125,12 +126,6 @@ std::string MainFooter() {
   return out + "\n" + ExamplesText("");
 }
 
-std::string SubcommandFooter(const std::string& name) {
-  const std::string examples = ExamplesText(name);
-  return (examples.empty() ? "" : examples + "\n") +
-         "Global options, the device and the exit codes: veskctl --help\n";
-}
-
 std::string TrimmedName(const char* name) {
   std::string out = name;
   while (!out.empty() && out.back() == ' ') out.pop_back();
@@ -138,6 +133,12 @@ std::string TrimmedName(const char* name) {
 }
 
 }  // namespace
+
+std::string SubcommandFooter(const std::string& name) {
+  const std::string examples = ExamplesText(name);
+  return (examples.empty() ? "" : examples + "\n") +
+         "Global options, the device and the exit codes: veskctl --help\n";
+}
 
 std::vector<std::string> CompletionCommandNames() {
   std::vector<std::string> names;
@@ -178,49 +179,9 @@ std::unique_ptr<Cli> BuildCli(Options* o, bool simulated) {
                "error");
   app.add_flag("-V,--version", o->version, "Print the tool's and the library's versions and exit");
 
-  cli->list =
-      app.add_subcommand("list", "The registered commands: code, type, parameter size, name");
-  cli->run = app.add_subcommand("run", "Run commands and print their results");
-  cli->run
-      ->add_option("command", o->targets, "Command names (any case) or codes (0x... or decimal)")
-      ->required()
-      ->type_name("NAME|CODE");
-  cli->param = cli->run
-                   ->add_option("--param", o->param,
-                                "Parameter bytes in hex, for one command that takes one (sizes: "
-                                "veskctl list)")
-                   ->type_name("HEX")
-                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  cli->run->add_flag("--yes", o->yes, "Confirm commands that change the firmware's configuration");
-  cli->run->footer(SubcommandFooter("run"));
-
-  cli->report = app.add_subcommand("report", "Run every query and print a diagnostic report");
-  cli->report->add_option("--only", o->only, "Only these queries: names or codes, comma-separated")
-      ->type_name("NAMES")
-      ->delimiter(',');
-  cli->report->add_option("--skip", o->skip, "Leave out these queries: names or codes")
-      ->type_name("NAMES")
-      ->delimiter(',');
-  cli->report->add_flag("--keep-going", o->keepGoing,
-                        "Ask every query even after the firmware stopped answering");
-  cli->report->footer(SubcommandFooter("report"));
-  cli->list->footer(SubcommandFooter("list"));
-
-  cli->raw = app.add_subcommand("raw", "Send one raw message and print the reply in hex");
-  cli->raw->add_option("message", o->rawHex, "The whole message in hex, header included")
-      ->required()
-      ->type_name("HEX");
-  cli->raw->add_flag("--yes", o->yes,
-                     "Confirm a message that changes the firmware's configuration");
-  cli->raw->footer(SubcommandFooter("raw"));
-
-  cli->doctor = app.add_subcommand(
-      "doctor", "Check the device, the driver and each firmware client, and say what to try");
-  cli->doctor->footer(SubcommandFooter("doctor"));
-
-  cli->help = app.add_subcommand("help", "Print the help of veskctl or of one subcommand");
-  cli->help->add_option("subcommand", o->helpTopic, "list, run, report, raw or doctor")
-      ->type_name("SUBCOMMAND");
+  // Each subcommand defines its own options, in its file; the help lists them in the table's
+  // order.
+  for (const Subcommand& sub : SubcommandTable()) (*cli).*(sub.app) = sub.define(app, o);
   return cli;
 }
 

@@ -9,6 +9,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include "tools/veskctl/help_command.h"
+#include "tools/veskctl/raw_command.h"
+#include "tools/veskctl/report_command.h"
+#include "tools/veskctl/run_command.h"
+
 namespace veskctl {
 
 constexpr int kExitSuccess = 0;
@@ -38,7 +43,8 @@ struct EnvironmentText {
 };
 extern const EnvironmentText kEnvironment[3];
 
-// What the command line asked for.
+// What the command line asked for: the options every subcommand takes, and each subcommand's
+// own, which its file defines.
 struct Options {
   std::string output = "normal";
   bool showSecrets = false;
@@ -47,18 +53,10 @@ struct Options {
   bool version = false;
   bool quiet = false;
   bool verbose = false;
-  // run
-  std::vector<std::string> targets;
-  std::string param;
-  bool yes = false;
-  // report
-  std::vector<std::string> only;
-  std::vector<std::string> skip;
-  bool keepGoing = false;
-  // raw
-  std::string rawHex;
-  // help
-  std::string helpTopic;
+  RunOptions run;
+  ReportOptions report;
+  RawOptions raw;
+  HelpOptions help;
 };
 
 struct Cli {
@@ -69,11 +67,13 @@ struct Cli {
   CLI::App* raw = nullptr;
   CLI::App* doctor = nullptr;
   CLI::App* help = nullptr;
-  CLI::Option* param = nullptr;
 };
 
 // The command line, filling *options as it parses. --profile exists on simulated builds only.
 std::unique_ptr<Cli> BuildCli(Options* options, bool simulated);
+
+// The footer of a subcommand's help: its examples and where the rest is.
+std::string SubcommandFooter(const std::string& name);
 
 // The subcommands in the order the help lists them.
 std::vector<const CLI::App*> Subcommands(const CLI::App& app);

@@ -5,6 +5,13 @@
 
 namespace veskctl {
 
+CLI::App* DefineList(CLI::App& app, Options*) {
+  CLI::App* list =
+      app.add_subcommand("list", "The registered commands: code, type, parameter size, name");
+  list->footer(SubcommandFooter("list"));
+  return list;
+}
+
 int ListCommands(Context& c) {
   const uint32_t count = VeskCommandGetNumOfSupportedCommands();
   std::vector<uint32_t> codes(count), types(count);

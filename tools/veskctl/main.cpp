@@ -19,6 +19,7 @@
 #include "tools/veskctl/pending_file.h"
 #include "tools/veskctl/renderer.h"
 #include "tools/veskctl/subcommand.h"
+#include "transport/unanswered.h"
 
 namespace veskctl {
 namespace {
@@ -141,11 +142,14 @@ int Tool::RunWithDevice(const Subcommand& sub) {
 
   int exitCode = kExitSuccess;
   if (VeskCommandInit() != VESK_STATUS_SUCCESS) {
-    exitCode = Fail(kExitNoDevice, SimulatedFirmware()
-                                       ? "no VESK device or firmware client: the simulated "
-                                         "device does not answer"
-                                       : "no VESK device or firmware client: is the VESK "
-                                         "driver installed?");
+    exitCode = Fail(kExitNoDevice,
+                    vesk::LastWatchSawNoConnectAnswer()
+                        ? "no firmware client: the firmware does not answer (its connect "
+                          "request ran out of time; veskctl doctor says more)"
+                    : SimulatedFirmware() ? "no VESK device or firmware client: the simulated "
+                                            "device does not answer"
+                                          : "no VESK device or firmware client: is the VESK "
+                                            "driver installed?");
     Explain();
   } else {
     Explain();

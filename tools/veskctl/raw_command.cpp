@@ -4,6 +4,7 @@
 #include "protocol/host_interface.h"
 #include "protocol/wire.h"
 #include "sim/text/hex.h"
+#include "tools/veskctl/raw_command.h"
 #include "tools/veskctl/secrets.h"
 #include "tools/veskctl/status_text.h"
 #include "tools/veskctl/subcommand.h"
@@ -17,16 +18,27 @@ constexpr uint32_t kRawReplyCapacity = 64 * 1024;
 
 }  // namespace
 
+CLI::App* DefineRaw(CLI::App& app, Options* options) {
+  RawOptions* o = &options->raw;
+  CLI::App* raw = app.add_subcommand("raw", "Send one raw message and print the reply in hex");
+  raw->add_option("message", o->hex, "The whole message in hex, header included")
+      ->required()
+      ->type_name("HEX");
+  raw->add_flag("--yes", o->yes, "Confirm a message that changes the firmware's configuration");
+  raw->footer(SubcommandFooter("raw"));
+  return raw;
+}
+
 int CheckRaw(Context& c) {
   std::string error;
-  if (!vesk::sim::ParseHex(c.options.rawHex, vesk::sim::HexSyntax::kCommandLine, &c.message,
+  if (!vesk::sim::ParseHex(c.options.raw.hex, vesk::sim::HexSyntax::kCommandLine, &c.message,
                            &error)) {
     return c.Fail(kExitUsage, "bad message: " + error);
   }
   if (c.message.size() >= vesk::kCodeOffset + 4) {
     const vesk::CatalogueEntry* sent =
         vesk::FindCatalogueEntry(vesk::LoadU32(c.message.data() + vesk::kCodeOffset));
-    if (sent != nullptr && (sent->type & VESK_TYPE_CHANGES_CONFIGURATION) && !c.options.yes) {
+    if (sent != nullptr && (sent->type & VESK_TYPE_CHANGES_CONFIGURATION) && !c.options.raw.yes) {
       return c.Fail(kExitUsage, ActionRefusal(sent->name));
     }
   }

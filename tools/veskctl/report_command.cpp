@@ -4,6 +4,7 @@
 #include "commands/reply_layouts.h"
 #include "protocol/wire.h"
 #include "tools/veskctl/command_names.h"
+#include "tools/veskctl/report_command.h"
 #include "tools/veskctl/subcommand.h"
 
 namespace veskctl {
@@ -91,18 +92,34 @@ class Asker {
 
 }  // namespace
 
+CLI::App* DefineReport(CLI::App& app, Options* options) {
+  ReportOptions* o = &options->report;
+  CLI::App* report = app.add_subcommand("report", "Run every query and print a diagnostic report");
+  report->add_option("--only", o->only, "Only these queries: names or codes, comma-separated")
+      ->type_name("NAMES")
+      ->delimiter(',');
+  report->add_option("--skip", o->skip, "Leave out these queries: names or codes")
+      ->type_name("NAMES")
+      ->delimiter(',');
+  report->add_flag("--keep-going", o->keepGoing,
+                   "Ask every query even after the firmware stopped answering");
+  report->footer(SubcommandFooter("report"));
+  return report;
+}
+
 int CheckReport(Context& c) {
-  for (auto* names : {&c.options.only, &c.options.skip}) {
+  const ReportOptions& o = c.options.report;
+  for (auto* names : {&o.only, &o.skip}) {
     for (const std::string& name : *names) {
       const vesk::CatalogueEntry* entry = ResolveCommand(name);
       if (entry == nullptr) {
         return c.Fail(kExitUsage, "unknown command '" + name + "' (see veskctl list)");
       }
-      if (names == &c.options.only && (entry->type & VESK_TYPE_CHANGES_CONFIGURATION)) {
+      if (names == &o.only && (entry->type & VESK_TYPE_CHANGES_CONFIGURATION)) {
         return c.Fail(kExitUsage, TrimTrailingBlanks(entry->name) +
                                       " is an action; a report runs queries only");
       }
-      (names == &c.options.only ? c.only : c.skip).insert(entry->code);
+      (names == &o.only ? c.only : c.skip).insert(entry->code);
     }
   }
   return kExitSuccess;
@@ -119,7 +136,7 @@ int Report(Context& c) {
   }
 
   c.out.BeginSections();
-  Asker asker(c.options.showSecrets, c.options.keepGoing);
+  Asker asker(c.options.showSecrets, c.options.report.keepGoing);
   uint32_t failed = 0, unavailable = 0, notAsked = 0;
   uint32_t total = static_cast<uint32_t>(queries.size());
   uint32_t step = 0;

@@ -3,6 +3,7 @@
 
 #include "sim/text/hex.h"
 #include "tools/veskctl/command_names.h"
+#include "tools/veskctl/run_command.h"
 #include "tools/veskctl/status_text.h"
 #include "tools/veskctl/subcommand.h"
 
@@ -13,9 +14,24 @@ std::string ActionRefusal(const std::string& name) {
          " changes the firmware's configuration; nothing was sent. Add --yes to run it.";
 }
 
+CLI::App* DefineRun(CLI::App& app, Options* options) {
+  RunOptions* o = &options->run;
+  CLI::App* run = app.add_subcommand("run", "Run commands and print their results");
+  run->add_option("command", o->targets, "Command names (any case) or codes (0x... or decimal)")
+      ->required()
+      ->type_name("NAME|CODE");
+  run->add_option("--param", o->param,
+                  "Parameter bytes in hex, for one command that takes one (sizes: veskctl list)")
+      ->type_name("HEX")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  run->add_flag("--yes", o->yes, "Confirm commands that change the firmware's configuration");
+  run->footer(SubcommandFooter("run"));
+  return run;
+}
+
 int CheckRun(Context& c) {
-  const Options& o = c.options;
-  const bool paramGiven = c.cli.param->count() > 0;
+  const RunOptions& o = c.options.run;
+  const bool paramGiven = c.cli.run->get_option("--param")->count() > 0;
   if (paramGiven && o.targets.size() != 1) {
     return c.Fail(kExitUsage, "--param goes with exactly one command");
   }

@@ -1,5 +1,7 @@
 // What every subcommand works with, and the table that wires each one to its CLI definition.
-// A new subcommand is one file with its two functions and one row in subcommands.cpp.
+// A new subcommand is one file with its functions (its definition on the command line, its
+// check and its run) and one row in subcommands.cpp; options of its own go in a struct of its
+// header, a member of Options.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +42,8 @@ enum class DeviceUse : uint8_t {
 
 struct Subcommand {
   CLI::App* Cli::*app;
+  // Adds the subcommand and its own options to the tool's app; they fill *options.
+  CLI::App* (*define)(CLI::App& app, Options* options);
   DeviceUse device;
   // Refuses what can be refused before the device is touched; kExitSuccess to go on. Null
   // when there is nothing to check.
@@ -54,6 +58,13 @@ const std::vector<Subcommand>& SubcommandTable();
 std::string SubcommandNames(const CLI::App& app);
 // Why an action was not sent.
 std::string ActionRefusal(const std::string& name);
+
+CLI::App* DefineList(CLI::App& app, Options* options);
+CLI::App* DefineRun(CLI::App& app, Options* options);
+CLI::App* DefineReport(CLI::App& app, Options* options);
+CLI::App* DefineRaw(CLI::App& app, Options* options);
+CLI::App* DefineDoctor(CLI::App& app, Options* options);
+CLI::App* DefineHelp(CLI::App& app, Options* options);
 
 int CheckRun(Context& c);
 int Run(Context& c);

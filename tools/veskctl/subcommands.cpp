@@ -24,12 +24,12 @@ std::string SubcommandNames(const CLI::App& app) {
 
 const std::vector<Subcommand>& SubcommandTable() {
   static const std::vector<Subcommand> kSubcommands = {
-      {&Cli::list, DeviceUse::kSession, nullptr, ListCommands},
-      {&Cli::run, DeviceUse::kSession, CheckRun, Run},
-      {&Cli::report, DeviceUse::kSession, CheckReport, Report},
-      {&Cli::raw, DeviceUse::kSession, CheckRaw, Raw},
-      {&Cli::doctor, DeviceUse::kOwn, nullptr, Doctor},
-      {&Cli::help, DeviceUse::kNone, nullptr, Help},
+      {&Cli::list, DefineList, DeviceUse::kSession, nullptr, ListCommands},
+      {&Cli::run, DefineRun, DeviceUse::kSession, CheckRun, Run},
+      {&Cli::report, DefineReport, DeviceUse::kSession, CheckReport, Report},
+      {&Cli::raw, DefineRaw, DeviceUse::kSession, CheckRaw, Raw},
+      {&Cli::doctor, DefineDoctor, DeviceUse::kOwn, nullptr, Doctor},
+      {&Cli::help, DefineHelp, DeviceUse::kNone, nullptr, Help},
   };
   return kSubcommands;
 }

@@ -15,6 +15,7 @@
 
 #include "platform/win32_calls.h"
 #include "protocol/catalogue.h"
+#include "sim/clock.h"
 #include "sim/profile/builtin_profiles.h"
 #include "tests/support/served_device.h"
 #include "tests/support/statuses.h"
@@ -37,7 +38,11 @@ struct Step {
   Kind kind;
   uint32_t code = 0;
   std::vector<uint8_t> parameter;
+  bool asGiven = false;  // raw: the parameter is the message even when empty
 };
+
+// A write that moves no bytes closes the connection, so the read after it fails at once.
+const Step kEmptyRaw{Step::Kind::kRaw, 0, {}, true};
 
 struct Outcome {
   uint32_t status = 0;
@@ -79,8 +84,8 @@ std::vector<uint8_t> StoredResponse(uint32_t code) {
 }
 
 // Init, one raw exchange, every query twice (the certificate hash entry with handles 1 and
-// then 2), DeInit, Init again, a query, DeInit. Actions are left out: a write lost to a fault
-// rightly changes what the firmware answers afterwards.
+// then 2), a raw message of no bytes, DeInit, Init again, a query, DeInit. Actions are left out: a
+// write lost to a fault rightly changes what the firmware answers afterwards.
 std::vector<Step> Scenario() {
   const Step init{Step::Kind::kInit, 0, {}};
   const Step deinit{Step::Kind::kDeInit, 0, {}};
@@ -94,6 +99,7 @@ std::vector<Step> Scenario() {
       steps.push_back(step);
     }
   }
+  steps.push_back(kEmptyRaw);
   steps.push_back(deinit);
   steps.push_back(init);
   steps.push_back({Step::Kind::kInvoke, 0x0400001A, {}});
@@ -120,8 +126,11 @@ class Session : public test::ServedDevice {
         o.output.assign(4096, kPattern);
         uint32_t received = 0;
         // The parameter, when there is one, is the raw message to send.
-        const std::vector<uint8_t>& request = step.parameter.empty() ? kRawRequest : step.parameter;
-        o.status = VeskCommandInvokeBuffer(request.data(), static_cast<uint32_t>(request.size()),
+        const std::vector<uint8_t>& request =
+            step.parameter.empty() && !step.asGiven ? kRawRequest : step.parameter;
+        // A message of no bytes still has a place in memory.
+        const uint8_t* bytes = request.empty() ? kRawRequest.data() : request.data();
+        o.status = VeskCommandInvokeBuffer(bytes, static_cast<uint32_t>(request.size()),
                                            o.output.data(), 4096, &received);
         if (o.status == VESK_STATUS_SUCCESS) o.output.resize(received);
         break;
@@ -240,7 +249,8 @@ TEST(SeamFaultBaseline, TheFaultFreeSessionSucceedsThroughout) {
     SCOPED_TRACE("step " + std::to_string(i));
     // The three queries that no 6.x firmware offers are refused without an exchange.
     if (b.outcomes[i].status == VESK_STATUS_NOT_SUPPORTED) continue;
-    EXPECT_EQ(b.outcomes[i].status, VESK_STATUS_SUCCESS);
+    const bool empty = steps[i].kind == Step::Kind::kRaw && steps[i].asGiven;
+    EXPECT_EQ(b.outcomes[i].status, empty ? VESK_STATUS_EXCHANGE_FAILED : VESK_STATUS_SUCCESS);
   }
 }
 
@@ -316,12 +326,15 @@ TEST(DeviceFaults, ASendRefusedBeforeTheDriverKeepsTheConnectionForTheRawExchang
   struct Case {
     const char* name;
     nlohmann::json faults;
-    std::vector<uint8_t> failing;  // the raw message that fails; empty: the usual one
+    std::vector<uint8_t> failing;  // the raw message that fails, when `given`
     bool closes;
+    bool given = false;
   };
   // After Init: 1 write, and 8 events, waits and results (see above).
   const Case kCases[] = {
-      {"longer than the client's maximum", nlohmann::json::array(), oversized, false},
+      {"longer than the client's maximum", nlohmann::json::array(), oversized, false, true},
+      // Nothing was asked, so no reply will come: closed at once, not waited for.
+      {"a message of no bytes", nlohmann::json::array(), {}, true, true},
       // A write the driver fails, even at once, may have reached the firmware.
       {"WriteFile fails", nlohmann::json::array({{{"call", "WriteFile"}, {"nth", 2}}}), {}, true},
       {"no event for the write",
@@ -338,11 +351,14 @@ TEST(DeviceFaults, ASendRefusedBeforeTheDriverKeepsTheConnectionForTheRawExchang
     Session session(ProfileWith(c.faults));
     ASSERT_EQ(session.Run({Step::Kind::kInit, 0, {}}).status, VESK_STATUS_SUCCESS);
     const uint32_t connects = session.script().Calls(Call::kDeviceIoControl);
-    if (c.failing.empty()) {
+    if (!c.given) {
       EXPECT_EQ(session.Run(raw).status, VESK_STATUS_EXCHANGE_FAILED);
     } else {
       EXPECT_EQ(session.Run(raw).status, VESK_STATUS_SUCCESS);
-      EXPECT_EQ(session.Run({Step::Kind::kRaw, 0, c.failing}).status, VESK_STATUS_EXCHANGE_FAILED);
+      const uint64_t before = sim::SimClock().NowMs();
+      EXPECT_EQ(session.Run({Step::Kind::kRaw, 0, c.failing, true}).status,
+                VESK_STATUS_EXCHANGE_FAILED);
+      EXPECT_EQ(sim::SimClock().NowMs(), before) << "failed without waiting";
     }
     EXPECT_TRUE(c.faults.empty() || session.script().Fired());
     const uint32_t after = c.closes ? VESK_STATUS_EXCHANGE_FAILED : VESK_STATUS_SUCCESS;

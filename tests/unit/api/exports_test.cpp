@@ -10,6 +10,7 @@
 #include "framework/vesk_command.h"
 #include "protocol/catalogue.h"
 #include "protocol/wire.h"
+#include "sim/clock.h"
 #include "tests/harness/process_state.h"
 #include "tests/support/request_log.h"
 #include "tests/support/served_device.h"
@@ -249,6 +250,17 @@ TEST_F(Api, InvokeBufferPassesMessagesThrough) {
   EXPECT_EQ(VeskCommandInvokeBuffer(request, 12, reply, 8, &received), 2068u);
   EXPECT_EQ(VeskCommandInvokeBuffer(nullptr, 12, reply, 8, &received), 36u);
   EXPECT_EQ(VeskCommandInvokeBuffer(request, 12, reply, 8, nullptr), 36u);
+
+  // A message of no bytes asks nothing: the connection closes at once, the read after it
+  // fails on the closed device (its -1 as the count), and so does the next raw exchange,
+  // which never reconnects.
+  ASSERT_EQ(VeskCommandInvokeBuffer(request, 12, reply, sizeof(reply), &received), 0u);
+  const uint64_t before = sim::SimClock().NowMs();
+  EXPECT_EQ(VeskCommandInvokeBuffer(request, 0, reply, sizeof(reply), &received), 2068u);
+  EXPECT_EQ(received, 0xFFFFFFFFu);
+  EXPECT_EQ(sim::SimClock().NowMs(), before);
+  EXPECT_EQ(VeskCommandInvokeBuffer(request, 12, reply, sizeof(reply), &received), 2068u);
+  EXPECT_EQ(InvokeText(kInterfaceVersion), "Status = 0\nVersion = 1.1\n") << "an Invoke reconnects";
 }
 
 TEST_F(Api, SecondInitStartsAfresh) {

@@ -156,9 +156,9 @@ TEST_F(VeskWinTest, InitMakesTheCallsOfItsAlgorithmInOrder) {
             "SetupDiGetDeviceInterfaceDetailW(size) LocalAlloc "
             "SetupDiGetDeviceInterfaceDetailW(record) SetupDiDestroyDeviceInfoList CreateFileW "
             "LocalFree "
-            "CreateEventW DeviceIoControl(8000E000) WaitForSingleObject(20000) "
+            "CreateEventW DeviceIoControl(8000E000) WaitForSingleObject(5000) "
             "GetOverlappedResult(FALSE) CloseHandle(event) "
-            "CreateEventW DeviceIoControl(8000E004) WaitForSingleObject(20000) "
+            "CreateEventW DeviceIoControl(8000E004) WaitForSingleObject(5000) "
             "GetOverlappedResult(FALSE) CloseHandle(event)");
 
   // On a live transport Init closes the device before it looks for it again.
@@ -379,26 +379,30 @@ TEST_F(VeskWinTest, IoControlNeedsTheOpenDeviceAndNeverClosesTheTransport) {
   ExpectSettled(1);
 }
 
-TEST_F(VeskWinTest, AControlRequestThatCannotBeSettledClosesTheConnectionAtItsNextMessage) {
+TEST_F(VeskWinTest, AControlRequestThatCannotBeSettledClosesTheConnectionThroughTheBase) {
   VESKWin transport(kXoltClientGuid, false);
   ASSERT_TRUE(transport.Init());
   // A connect request the firmware never ends, whose cancellation fails: the device is closed
-  // to end it, under a connection that still stands.
+  // to end it, and the connection with it, at once.
   device->stopped = true;
   api.FailAt(Call::kCancelIoEx, 1, Mode::kOnce);
   uint8_t reply[5] = {};
+  api.ClearTrace();
   EXPECT_EQ(transport.IoControl(kIoctlConnectClient, kXoltClientGuid.bytes, 16, reply, 5), -1);
+  EXPECT_EQ(api.Trace(),
+            "CreateEventW DeviceIoControl(8000E004) WaitForSingleObject(5000) CancelIoEx! "
+            "WaitForSingleObject(1000) CloseHandle(device) CloseHandle(event)");
   ExpectSettled(0);
-  EXPECT_TRUE(transport.IsInitialized());
+  EXPECT_FALSE(transport.IsInitialized());
+  EXPECT_EQ(transport.GetBufferSize(), 0u);
 
-  // The next message fails without a call, as a failure and not a refusal, so the connection
-  // closes and a reconnect finds the device again.
+  // A closed connection: the next message fails without a call, and a reconnect finds the
+  // device again.
   device->stopped = false;
   device->exchanges = {FakeDevice::Reply(kReply)};
   api.ClearTrace();
   EXPECT_EQ(transport.SendMessage(kRequest.data(), 8, kTimeout), -1);
   EXPECT_EQ(api.Trace(), "");
-  EXPECT_FALSE(transport.IsInitialized());
   ASSERT_TRUE(transport.Init());
   ASSERT_EQ(transport.SendMessage(kRequest.data(), 8, kTimeout), 8);
   std::vector<uint8_t> buffer(4096);

@@ -1,0 +1,12 @@
+// veskctl help's own options.
+#pragma once
+
+#include <string>
+
+namespace veskctl {
+
+struct HelpOptions {
+  std::string topic;
+};
+
+}  // namespace veskctl
