@@ -25,14 +25,27 @@ def _purl(package):
             f"?arch={package['architecture']}")
 
 
+def _is_binary(name, binary):
+    """Whether a file is the binary (a shared library under its versioned name too) or its
+    debug file; veskctl's man page and completions are not."""
+    if name.endswith(".debug"):
+        name = name[:-len(".debug")]
+    if binary.endswith(".so"):
+        return name == binary or (name.startswith(binary + ".") and
+                                  name[len(binary) + 1:].replace(".", "").isdigit())
+    return name == binary
+
+
 def bom(name, version, kind, licence, files, components, toolchain, epoch):
     """files: [(path in the archive, bytes)]; components, toolchain: release-components.json's
     lists; only the components some file here is the binary (or debug file) of are named."""
     hashes = sorted((path, hashlib.sha256(data).hexdigest()) for path, data in files)
     carried = []
     for component in components:
-        holders = [path for path, _ in hashes
-                   if any(path.rsplit("/", 1)[-1].startswith(binary)
+        # Binaries lie under bin/ and lib/ (vesk/ in a wheel), never in share/, where the
+        # bash completion is named after veskctl.
+        holders = [path for path, _ in hashes if not path.startswith("share/") and
+                   any(_is_binary(path.rsplit("/", 1)[-1], binary)
                           for binary in component["binaries"])]
         if holders:
             carried.append((component, holders))
