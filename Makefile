@@ -12,7 +12,7 @@ endif
 SHELL := bash
 .SHELLFLAGS := -euo pipefail -c
 
-.PHONY: test demo deps asan clang format-check windows bench package fuzz reproduce
+.PHONY: test demo deps asan clang format-check windows bench package fuzz fleet reproduce
 
 deps:
 	scripts/install-deps.sh native
@@ -38,6 +38,14 @@ clang: deps
 	cmake --preset clang
 	cmake --build --preset clang -j$(JOBS)
 	ctest --preset clang -j$(JOBS)
+
+# What an operator installs (units, scheduled task, rules) checked as installed, and a fleet of
+# simulated machines on Debian's Prometheus, node exporter and Alertmanager (tests/fleet).
+fleet: deps
+	scripts/install-deps.sh fleet
+	cmake --preset debug
+	cmake --build --preset debug -j$(JOBS)
+	tests/fleet/run.sh build/debug build/fleet
 
 # Fails, rather than passing, where git or clang-format is missing.
 format-check:

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a build needs and that are missing. Usage:
-#   scripts/install-deps.sh native|windows|bench|clang|fuzz
+#   scripts/install-deps.sh native|windows|bench|clang|fuzz|fleet
 set -euo pipefail
 
 # pkg-config: the consumer tests build against the installed library with it. git: the files
@@ -32,13 +32,18 @@ clang=(clang)
 # `make test` needs neither).
 fuzz=(clang libclang-rt-14-dev)
 
+# The fleet test (tests/fleet): Prometheus (with promtool), the node exporter and Alertmanager,
+# and systemd-analyze for the shipped units. Kept out of `native` so that `make test` stays light.
+fleet=(prometheus prometheus-node-exporter prometheus-alertmanager systemd python3 python3-yaml)
+
 case "${1:-native}" in
   native) wanted=("${native[@]}") ;;
   bench) wanted=("${bench[@]}") ;;
   clang) wanted=("${clang[@]}") ;;
   fuzz) wanted=("${fuzz[@]}") ;;
   windows) wanted=("${windows[@]}") ;;
-  *) echo "usage: $0 native|windows|bench|clang|fuzz" >&2; exit 2 ;;
+  fleet) wanted=("${fleet[@]}") ;;
+  *) echo "usage: $0 native|windows|bench|clang|fuzz|fleet" >&2; exit 2 ;;
 esac
 
 missing=()

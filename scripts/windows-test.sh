@@ -98,6 +98,11 @@ windows_arch() {
       echo "veskctl.exe --capture: expected exit 5, then exit 3 and no file; got $refused, $absent" >&2
       exit 1
     fi
+
+    step "$arch veskctl.exe: the shipped scheduled task's command line"
+    tests/fleet/scheduled_task_wine.sh \
+      "build/$preset/install/share/VeskCommands/windows/veskctl-metrics.xml" "$veskctl" \
+      "${wine_run[@]}"
   fi
 
   step "$arch test suite under Wine"

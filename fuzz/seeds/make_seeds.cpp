@@ -407,6 +407,53 @@ void Dictionaries() {
   std::ofstream(gRoot / "dict" / "veskctl_text.dict") << names;
 }
 
+// Reports whose device repeated itself, as the metrics renderer gets them.
+void PrometheusSeeds() {
+  using P = PrometheusInput;
+  auto bytes = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
+  auto versions = [&](std::vector<std::pair<std::string, std::string>> components) {
+    P::Section s;
+    s.row = static_cast<uint8_t>(RowIndex(Row::GetCodeVersions));
+    s.flags = 8;
+    s.name = bytes("CFG_GetCodeVersions");
+    P::Node list{bytes("Versions"), {}, {}};
+    for (const auto& c : components) list.children.push_back({bytes(c.first), bytes(c.second), {}});
+    s.nodes = {
+        {bytes("Status"), bytes("0"), {}}, {bytes("BiosVersion"), bytes("VSKB.1"), {}}, list};
+    return s;
+  };
+  auto entry = [&](uint8_t handle) {
+    P::Section s;
+    s.row = static_cast<uint8_t>(RowIndex(Row::GetCertificateHashEntry));
+    s.flags = 4 | 8;
+    s.handle = handle;
+    s.name = bytes("CFG_GetCertificateHashEntry");
+    return s;
+  };
+  P::Section state;
+  state.row = static_cast<uint8_t>(RowIndex(Row::GetProvisioningState));
+  state.name = bytes("CFG_GetProvisioningState");
+  state.nodes = {{bytes("ProvisioningState"), bytes("Post"), {}}};
+  P::Section missing;
+  missing.row = static_cast<uint8_t>(RowIndex(Row::FwuGetVersion));
+  missing.flags = 1;
+  missing.name = bytes("FWU_GetVersion");
+
+  P report;
+  report.flags = 1;
+  report.sections = {versions({{"ORV", "6.0.3.1120"}, {"Build", "1120"}}), state, entry(1),
+                     entry(2), missing};
+  Write("prometheus", "seed-report", report.Write());
+  report.flags = 1 | 2;
+  Write("prometheus", "seed-fleet-set", report.Write());
+  P repeats;
+  repeats.flags = 1;
+  repeats.sections = {
+      versions({{"ORV", "6.0.3.1120"}, {"ORV", "6.0.3.1120"}, {"A\xFF", "1.0"}, {"A\xFE", "1.0"}}),
+      entry(1), entry(1)};
+  Write("prometheus", "seed-repeats", repeats.Write());
+}
+
 }  // namespace
 }  // namespace vesk::fuzz
 
@@ -422,6 +469,7 @@ int main(int argc, char** argv) {
   vesk::fuzz::ProfileSeeds();
   vesk::fuzz::CaptureSeeds();
   vesk::fuzz::VeskctlTextSeeds();
+  vesk::fuzz::PrometheusSeeds();
   vesk::fuzz::Dictionaries();
   return 0;
 }

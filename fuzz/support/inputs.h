@@ -224,4 +224,63 @@ struct VeskctlTextInput {
   Bytes Write() const { return InputWriter().U8(kind).Raw(text).bytes(); }
 };
 
+// fuzz_prometheus: a report's sections as the metrics renderer gets them.
+//   flags U8 (bit 0 the report's own success, bit 1 the fleet's set), count U8 (modulo 49),
+//   then per section: row U8 (modulo the catalogue's rows), flags U8 (bit 0 missing client,
+//   bit 1 not asked, bit 2 a handle, bit 3 a firmware status), status U32, handle U8, firmware
+//   status U32, name (sized), nodes U8 (modulo 9), each: name and value (sized), children U8
+//   (modulo 9), each child: name and value (sized).
+struct PrometheusInput {
+  struct Node {
+    Bytes name, value;
+    std::vector<Node> children;
+  };
+  struct Section {
+    uint8_t row = 0, flags = 0, handle = 0;
+    uint32_t status = 0, firmwareStatus = 0;
+    Bytes name;
+    std::vector<Node> nodes;
+  };
+  uint8_t flags = 0;
+  std::vector<Section> sections;
+
+  static PrometheusInput Read(InputReader& in) {
+    PrometheusInput p;
+    p.flags = in.U8();
+    const uint8_t count = in.U8() % 49;
+    for (uint8_t i = 0; i < count; ++i) {
+      Section s;
+      s.row = in.U8();
+      s.flags = in.U8();
+      s.status = in.U32();
+      s.handle = in.U8();
+      s.firmwareStatus = in.U32();
+      s.name = in.Sized();
+      const uint8_t nodes = in.U8() % 9;
+      for (uint8_t n = 0; n < nodes; ++n) {
+        Node node{in.Sized(), in.Sized(), {}};
+        const uint8_t children = in.U8() % 9;
+        for (uint8_t c = 0; c < children; ++c)
+          node.children.push_back({in.Sized(), in.Sized(), {}});
+        s.nodes.push_back(node);
+      }
+      p.sections.push_back(s);
+    }
+    return p;
+  }
+  Bytes Write() const {
+    InputWriter w;
+    w.U8(flags).U8(static_cast<uint8_t>(sections.size()));
+    for (const Section& s : sections) {
+      w.U8(s.row).U8(s.flags).U32(s.status).U8(s.handle).U32(s.firmwareStatus).Sized(s.name);
+      w.U8(static_cast<uint8_t>(s.nodes.size()));
+      for (const Node& n : s.nodes) {
+        w.Sized(n.name).Sized(n.value).U8(static_cast<uint8_t>(n.children.size()));
+        for (const Node& c : n.children) w.Sized(c.name).Sized(c.value);
+      }
+    }
+    return w.bytes();
+  }
+};
+
 }  // namespace vesk::fuzz

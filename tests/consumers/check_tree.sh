@@ -34,6 +34,9 @@ else
            share/doc/VeskCommands/CHANGELOG.md share/doc/VeskCommands/docs/veskctl.md"
 fi
 files+=" share/VeskCommands/schema/veskctl.schema.json share/VeskCommands/schema/profile.schema.json"
+# What an operator installs to run the metrics job and alert on it.
+files+=" share/VeskCommands/systemd/veskctl-metrics.service share/VeskCommands/systemd/veskctl-metrics.timer
+        share/VeskCommands/windows/veskctl-metrics.xml share/VeskCommands/prometheus/vesk.rules.yml"
 for f in $files; do
   [ -e "$tree/$f" ] || fail "no $f"
 done

@@ -2,7 +2,9 @@
 """veskctl report -o prometheus, parsed by prometheus_client as a textfile collector would:
 every built-in firmware, a missing client, failing commands, a firmware that stops answering
 and no device; the report's
-success says what happened, and device text cannot break a label.
+success says what happened, device text cannot break a label, and no series is written twice
+(the node exporter's rule: a file that repeats a series, or splits a family, is refused),
+whatever the device repeats. Each case also in the fleet's set (-o prometheus-fleet).
 
     check_metrics.py VESKCTL
 """
@@ -20,6 +22,15 @@ FWU = "309DCDE8-CCB1-4062-8F78-600115A34327"
 # What a BIOS may call itself: backslashes, quotes, a tab (which the library's text shows as
 # \t), and text beyond ASCII.
 ODD_BIOS = 'VSKB "lab" \\build\\ \t\u00e9\u4e2d'
+
+# A firmware that lists a component twice and the handle 1 twice.
+HANDLES_1_1 = ("01 01 00 00 2C 00 80 04 10 00 00 00 00 00 00 00"
+               " 02 00 00 00 01 00 00 00 01 00 00 00")
+REPEATS = {"clients": {HOST: {"model": {"code_versions": [{"name": "ORV", "version": "6.0.3.1120"},
+                                                          {"name": "ORV", "version": "6.0.3.1120"}]},
+                              "replies": [{"request": "01 01 00 00 2C 00 00 04",
+                                           "reply": HANDLES_1_1}]},
+                       FWU: {"model": {}}}}
 
 # name, profile (a built-in name or a profile's JSON), exit status, success, what must hold
 CASES = [
@@ -41,7 +52,29 @@ CASES = [
     ("device text in labels", {"clients": {HOST: {"model": {"bios_version": ODD_BIOS}},
                                            FWU: {"model": {}}}}, 0, 1,
      {("vesk_bios_info", "BiosVersion"): 1}),
+    ("a component and a handle listed twice", REPEATS, 0, 1,
+     {("vesk_command_status", "1"): 0, ("vesk_component_version_info", "ORV"): 1}),
 ]
+
+
+def repeated(text):
+    """What the node exporter's textfile collector refuses: a series twice, or a family whose
+    samples are not together."""
+    faults = []
+    seen, families, last = set(), set(), None
+    for line in text.splitlines():
+        if not line or line.startswith("#"):
+            continue
+        series = line.rsplit(" ", 1)[0]
+        family = series.split("{", 1)[0]
+        if series in seen:
+            faults.append(f"{series} written twice")
+        seen.add(series)
+        if family != last and family in families:
+            faults.append(f"the samples of {family} are not together")
+        families.add(family)
+        last = family
+    return faults
 
 
 def samples(text):
@@ -75,8 +108,14 @@ def main():
                 path = Path(work) / "profile.json"
                 path.write_text(json.dumps(profile))
                 profile = str(path)
+            fleet = subprocess.run([veskctl, "report", "-o", "prometheus-fleet", "--profile",
+                                    profile], capture_output=True, text=True, timeout=120)
             done = subprocess.run([veskctl, "report", "-o", "prometheus", "--profile", profile],
                                   capture_output=True, text=True, timeout=120)
+            for form, run in (("prometheus", done), ("prometheus-fleet", fleet)):
+                failures += [f"{name}, -o {form}: {fault}" for fault in repeated(run.stdout)]
+            if fleet.returncode != done.returncode:
+                failures.append(f"{name}: the fleet's set exits {fleet.returncode}")
             try:
                 found = samples(done.stdout)
             except Exception as error:  # the parser's own exceptions are plain ones

@@ -71,7 +71,17 @@ TEST_F(VeskctlTest, EveryExitStatusSaysWhyOnStderrAndInJson) {
       {"action without --yes", {"run", "CFG_StartConfiguration"}, 2, "--yes"},
       {"unknown query to report", {"report", "--only", "CFG_GetPID,nope"}, 2, "'nope'"},
       {"an action in a report", {"report", "--only", "CFG_Unprovision"}, 2, "queries only"},
+      {"a query both in --only and --skip, by name and by code",
+       {"report", "--only", "CFG_GetPID,FWU_GetVersion", "--skip", "268435456"},
+       2,
+       "FWU_GetVersion is named by both --only and --skip"},
       {"help on nothing known", {"help", "frob"}, 2, "no help on 'frob'"},
+      {"an empty capture name", {"list", "--capture", ""}, 2, "--capture: FILE is empty"},
+      {"a capture onto a folder", {"list", "--capture", "."}, 2, ".: names a folder, not a file"},
+      {"a mistyped built-in profile",
+       {"list", "--profile", "defualt"},
+       3,
+       "the built-in profiles are default, v5"},
       {"no device", {"list", "--profile", "absent"}, 3, "no VESK device"},
       {"a profile that cannot be loaded", {"list", "--profile", "no/such.json"}, 3, "no/such.json"},
       {"a command that failed", {"run", "CFG_GetPID", "--profile", failing}, 1, "status 2068"},
@@ -92,6 +102,14 @@ TEST_F(VeskctlTest, EveryExitStatusSaysWhyOnStderrAndInJson) {
     EXPECT_TRUE(AllPrefixed(r.err)) << c.name << ": " << r.err;
     if (c.exitCode == 2 || c.exitCode == 3 || c.exitCode == 5) {
       EXPECT_EQ(r.out, "") << c.name;
+    }
+    if (c.exitCode == 2) {
+      // A command line that was refused ran nothing, and no metric says that it failed.
+      std::vector<std::string> metrics = c.args;
+      metrics.insert(metrics.begin(), {"-o", "prometheus"});
+      const RunResult p = Veskctl(metrics);
+      EXPECT_EQ(p.exitCode, 2) << c.name << ": " << p.err;
+      EXPECT_EQ(p.out, "") << c.name;
     }
 
     // The same run in JSON: a document on standard output, whatever the status.
@@ -153,7 +171,16 @@ TEST_F(VeskctlTest, VersionAndHelpAreAnsweredWithoutADevice) {
 
   const RunResult help = Veskctl({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_EQ(Veskctl({"help"}).out, help.out);
+  // The same text in every output form, asked for either way.
+  for (const char* form : {"normal", "json", "prometheus"}) {
+    for (const char* ask : {"--help", "help"}) {
+      const RunResult r = Veskctl({"-o", form, ask});
+      EXPECT_EQ(r.exitCode, 0) << form << " " << ask << ": " << r.err;
+      EXPECT_EQ(r.out, help.out) << form << " " << ask;
+    }
+    EXPECT_EQ(Veskctl({"-o", form, "help", "report"}).out, Veskctl({"report", "--help"}).out)
+        << form;
+  }
   for (const char* section : {"Exit codes:", "Examples:", "  5  "}) {
     EXPECT_NE(help.out.find(section), std::string::npos) << section;
   }

@@ -109,7 +109,7 @@ TEST(GeneratedDocs, BashCompletesSubcommandsOptionsAndCommandNames) {
   const Case kCases[] = {
       {"subcommands", "veskctl r", {"raw", "report", "run"}},
       {"after a global option's value", "veskctl --capture x.json li", {"list"}},
-      {"output formats", "veskctl -o ''", {"json", "normal", "prometheus"}},
+      {"output formats", "veskctl -o ''", {"json", "normal", "prometheus", "prometheus-fleet"}},
       {"command names", "veskctl run CFG_GetCode", {"CFG_GetCodeVersions"}},
       {"a name with a blank, quoted", "veskctl run CFG_GetSOL", {"CFG_GetSOL\\ IDERState"}},
       {"names for --only", "veskctl report --only FWU", {"FWU_GetVersion"}},
@@ -123,6 +123,16 @@ TEST(GeneratedDocs, BashCompletesSubcommandsOptionsAndCommandNames) {
       {"a subcommand's options", "veskctl report --sk", {"--skip"}},
       {"built-in profiles", "veskctl --profile unprov", {"unprovisioned"}},
       {"help topics", "veskctl help re", {"report"}},
+      // --opt=value, with "=" a word of its own as bash splits it by default, or not.
+      {"after --opt=value", "veskctl --output = json li", {"list"}},
+      {"after --opt=value in one word", "veskctl --capture=x.json li", {"list"}},
+      {"a value after --opt=",
+       "veskctl -o json --output =",
+       {"json", "normal", "prometheus", "prometheus-fleet"}},
+      {"a value begun after --opt=", "veskctl report --only = cfg_getpi", {"CFG_GetPID"}},
+      {"a value in one word with its option",
+       "veskctl --output=pro",
+       {"--output=prometheus", "--output=prometheus-fleet"}},
   };
   for (const Case& c : kCases) {
     const std::string script = "source " + kDir + "/completions/veskctl; COMP_WORDS=(" + c.words +
@@ -152,7 +162,8 @@ TEST(GeneratedDocs, ManRendersEverySectionWithTheReleaseDate) {
     }
   }
   EXPECT_EQ(headings,
-            "NAME|SYNOPSIS|DESCRIPTION|SUBCOMMANDS|OPTIONS|DEVICE|EXIT STATUS|ENVIRONMENT|FILES|"
+            "NAME|SYNOPSIS|DESCRIPTION|SUBCOMMANDS|OPTIONS|DEVICE|EXIT STATUS|ENVIRONMENT|"
+            "THE CAPTURE FILE|FILES|"
             "JSON OUTPUT|EXAMPLES|SEE ALSO|");
   for (const char* variable : {"VESK_DEVICE_PROFILE", "VESK_DEVICE_LOG", "VESK_LIBRARY"}) {
     EXPECT_NE(page.find(variable), std::string::npos) << variable;

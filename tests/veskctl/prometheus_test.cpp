@@ -1,7 +1,11 @@
-// The exposition text of a report: labels that device text cannot break, and a success metric
-// that no missing client or failed query can leave at 1.
+// The exposition text of a report: labels that device text cannot break, a success metric
+// that no missing client or failed query can leave at 1, and no series twice whatever the
+// device repeats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -104,6 +108,130 @@ TEST(Prometheus, EachFamilyIsDeclaredOnceAndHoldsItsSamplesTogether) {
     ASSERT_NE(at, std::string::npos) << family;
     EXPECT_EQ(text.find(type, at + 1), std::string::npos) << family;
   }
+}
+
+// The sample lines of an exposition (its series and values), comments left out.
+std::vector<std::string> Samples(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string SeriesOf(const std::string& sample) {
+  return sample.substr(0, sample.rfind(' '));
+}
+
+MetricSection CodeVersions(const std::vector<std::pair<std::string, std::string>>& components) {
+  MetricSection s = Ran("CFG_GetCodeVersions", 0x0400001A, 0);
+  ResultNode versions{"Versions", "", {}};
+  for (const auto& c : components) versions.children.push_back({c.first, c.second, {}});
+  s.result = {{"Status", "0", {}}, versions};
+  return s;
+}
+
+// A collector refuses a whole file that repeats a series ("collected before with the same name
+// and label values"), so repeats that the device's bytes make must come out once.
+TEST(Prometheus, EverySeriesIsWrittenOnceWhateverTheDeviceRepeats) {
+  MetricSection handle = Ran("CFG_GetCertificateHashEntry", 0x0400002D, 0);
+  handle.hasHandle = true;
+  handle.handle = 1;
+  struct Case {
+    const char* name;
+    std::vector<MetricSection> sections;
+    std::vector<std::string> wanted;  // samples that must be there, each once
+  };
+  const Case kCases[] = {
+      {"a component listed twice",
+       {CodeVersions({{"ORV", "6.0.3.1120"}, {"ORV", "6.0.3.1120"}})},
+       {"vesk_component_version_info{component=\"ORV\",version=\"6.0.3.1120\"} 1",
+        "vesk_component_version_number{component=\"ORV\"} 6000000031120"}},
+      {"a component twice with two versions: two info series, the first one's number",
+       {CodeVersions({{"ORV", "6.0.3.1120"}, {"ORV", "5.2.0.1020"}})},
+       {"vesk_component_version_info{component=\"ORV\",version=\"6.0.3.1120\"} 1",
+        "vesk_component_version_info{component=\"ORV\",version=\"5.2.0.1020\"} 1",
+        "vesk_component_version_number{component=\"ORV\"} 6000000031120"}},
+      {"two names that are not UTF-8 and fold to the same label",
+       {CodeVersions({{"A\xFF", "1.0"}, {"A\xFE", "1.0"}})},
+       {"vesk_component_version_info{component=\"A\xEF\xBF\xBD\",version=\"1.0\"} 1"}},
+      {"one entry twice",
+       {handle, handle},
+       {"vesk_command_status{command=\"CFG_GetCertificateHashEntry\",code=\"0x0400002D\","
+        "handle=\"1\"} 0"}},
+  };
+  for (const Case& c : kCases) {
+    for (const MetricSet set : {MetricSet::kAll, MetricSet::kFleet}) {
+      const std::string text = PrometheusReport(c.sections, 0.5, true, set);
+      std::set<std::string> series;
+      for (const std::string& sample : Samples(text)) {
+        EXPECT_TRUE(series.insert(SeriesOf(sample)).second) << c.name << ": " << sample;
+      }
+      if (set == MetricSet::kFleet) continue;
+      for (const std::string& wanted : c.wanted) {
+        EXPECT_NE(text.find(wanted + "\n"), std::string::npos) << c.name << ": " << text;
+      }
+    }
+  }
+}
+
+TEST(Prometheus, AVersionIsANumberOnlyWhenItOrdersExactly) {
+  struct Case {
+    const char* version;
+    const char* number;  // nullptr: no number
+  };
+  const Case kCases[] = {
+      {"6.0.3.1120", "6000000031120"},
+      {"11.8", "11000800000000"},
+      {"1120", "1120000000000000"},
+      {"0.0.0.1", "1"},
+      {"6.0.3.1120.7", nullptr},
+      {"6..3", nullptr},
+      {"6.0.", nullptr},
+      {"6.10000", nullptr},
+      {"v6.0", nullptr},
+      {"", nullptr},
+      {"9008.0", nullptr},  // 2^53 and above lose digits
+  };
+  for (const Case& c : kCases) {
+    const std::string text = PrometheusReport({CodeVersions({{"ORV", c.version}})}, 0.5, true);
+    const std::string line = "vesk_component_version_number{component=\"ORV\"} ";
+    const size_t at = text.find(line);
+    if (c.number == nullptr) {
+      EXPECT_EQ(at, std::string::npos) << c.version;
+    } else {
+      EXPECT_NE(text.find(line + c.number + "\n"), std::string::npos) << c.version << text;
+    }
+  }
+}
+
+// The fleet's set: what the alerts and the fleet's questions need, and of each query only the
+// samples that say something is wrong.
+TEST(Prometheus, TheFleetSetKeepsOnlyWhatSaysSomethingIsWrong) {
+  MetricSection missing = Ran("FWU_GetVersion", 0x10000000, 0);
+  missing.available = false;
+  MetricSection unasked = Ran("CFG_GetNetworkState", 0x04000013, 0);
+  unasked.asked = false;
+  MetricSection failed = Ran("CFG_GetPID ", 0x0400003B, 2068);
+  MetricSection ran = CodeVersions({{"ORV", "6.0.3.1120"}});
+  ran.hasFirmwareStatus = true;
+  const std::string text = PrometheusReport(
+      {ran, missing, unasked, failed, Ran("CFG_GetProvisioningMode", 0x04000008, 2066)}, 0.5, true,
+      MetricSet::kFleet);
+  const std::vector<std::string> expected = {
+      "vesk_report_success 0",
+      "vesk_component_version_info{component=\"ORV\",version=\"6.0.3.1120\"} 1",
+      "vesk_component_version_number{component=\"ORV\"} 6000000031120",
+      "vesk_command_available{command=\"FWU_GetVersion\",code=\"0x10000000\"} 0",
+      "vesk_command_asked{command=\"CFG_GetNetworkState\",code=\"0x04000013\"} 0",
+      "vesk_command_status{command=\"CFG_GetPID\",code=\"0x0400003B\"} 2068",
+  };
+  std::vector<std::string> samples = Samples(text);
+  std::sort(samples.begin(), samples.end());
+  std::vector<std::string> sorted = expected;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(samples, sorted) << text;
 }
 
 }  // namespace

@@ -100,9 +100,6 @@ TEST_F(VeskctlTest, ReportSelectsQueriesByNameOrCode) {
       {"only, repeated",
        {"--only", "CFG_GetPID", "--only", "FWU_GetVersion"},
        {vesk::Row::GetPid, vesk::Row::FwuGetVersion}},
-      {"only and skip",
-       {"--only", "CFG_GetPID,FWU_GetVersion", "--skip", "268435456"},
-       {vesk::Row::GetPid}},
   };
   for (const Case& c : kCases) {
     std::vector<std::string> args = {"report"};

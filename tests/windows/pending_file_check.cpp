@@ -1,5 +1,6 @@
 // veskctl's capture file on Windows: created exclusively beside its name, renamed over an
-// existing file when committed, and gone without a trace when discarded or refused.
+// existing file when committed, gone without a trace when discarded or refused, and never a
+// device or a folder.
 //
 //   veskctl_pending_file_check FOLDER
 //
@@ -9,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "tools/veskctl/pending_file.h"
+#include "tools/veskctl/safe_file.h"
 
 namespace {
 
@@ -45,8 +46,9 @@ int main(int argc, char** argv) {
 
   std::string error;
   {
-    veskctl::PendingFile file;
-    Check(file.Create(path, true, &error), "create beside an existing file: " + error);
+    veskctl::SafeFile file;
+    Check(file.Create(path, true, &error) == veskctl::SafeFile::Created::kOk,
+          "create beside an existing file: " + error);
     const std::string temporary = file.temporaryPath();
     Check(Exists(temporary), "the temporary exists");
     Check(Read(path) == "old", "the old file stays until the commit");
@@ -55,18 +57,37 @@ int main(int argc, char** argv) {
     Check(!Exists(temporary), "no temporary after the commit");
   }
   {
-    veskctl::PendingFile file;
-    Check(file.Create(path, false, &error), "create: " + error);
+    veskctl::SafeFile file;
+    Check(file.Create(path, false, &error) == veskctl::SafeFile::Created::kOk, "create: " + error);
     const std::string temporary = file.temporaryPath();
     file.Discard();
     Check(!Exists(temporary), "no temporary after a discard");
     Check(Read(path) == "new text\n", "a discard leaves the file alone");
   }
   {
-    veskctl::PendingFile file;
-    Check(!file.Create(folder + "\\no\\such\\folder\\x.json", false, &error),
+    veskctl::SafeFile file;
+    Check(file.Create(folder + "\\no\\such\\folder\\x.json", false, &error) ==
+              veskctl::SafeFile::Created::kFailed,
           "create in a missing folder is refused");
     Check(error.find("no\\such\\folder") != std::string::npos, "the refusal names the file");
+  }
+  // Names Windows keeps for devices, paths into its device namespace and a folder are
+  // refused before anything is created, with or without a folder or an extension.
+  const std::string kNotFiles[] = {"NUL",
+                                   "CON",
+                                   "COM1",
+                                   "nul.json",
+                                   "Con .txt",
+                                   folder + "\\NUL",
+                                   folder + "\\lpt1.log",
+                                   "\\\\.\\COM1",
+                                   "//./pipe/x",
+                                   folder};
+  for (const std::string& target : kNotFiles) {
+    veskctl::SafeFile file;
+    Check(file.Create(target, false, &error) == veskctl::SafeFile::Created::kRefused,
+          "refused: " + target + " (" + error + ")");
+    Check(!file.created(), "nothing created for " + target);
   }
   std::remove(path.c_str());
   return failures == 0 ? 0 : 1;

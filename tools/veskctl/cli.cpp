@@ -26,16 +26,19 @@ const ExitCodeText kExitCodes[6] = {
      "or was not asked because the firmware had stopped answering."},
     {kExitUsage,
      "Usage error: bad arguments, an unknown subcommand or command, bad hex, a parameter of the "
-     "wrong size, an action without --yes. Nothing was sent."},
+     "wrong size, an action without --yes, a query both in --only and --skip, a --capture FILE "
+     "that is empty or no file to write (a device, FIFO, socket, directory or symbolic link). "
+     "Nothing was sent, and standard output holds nothing but, with -o json, the error "
+     "document."},
     {kExitNoDevice,
      "No device or no firmware client, or a device profile that cannot be loaded; for doctor, "
      "any check failed."},
     {kExitOutputFailed,
-     "The output could not be written (standard output closed or full, or its reader gone); the "
-     "run stops there."},
+     "The output could not be written (standard output closed, also when it was closed at the "
+     "start, or full, or its reader gone); the run stops there and keeps no capture."},
     {kExitCaptureFailed,
-     "The capture could not be written: it could not be created, and nothing was sent, or it "
-     "could not be finished, and no file was left."},
+     "The capture could not be written: it could not be created (no folder, no permission), and "
+     "nothing was sent, or it could not be finished (no room), and FILE was left as it was."},
 };
 
 const ExampleText kExamples[10] = {
@@ -424,8 +427,17 @@ std::string BashCompletion(const Cli& cli) {
          ShellQuoted(Joined(CompletionCommandNames(), "\n")) + "\n";
   out += "  for name in $(compgen -W \"$names\" -- \"$1\"); do\n";
   out += "    COMPREPLY+=(\"$(printf '%q' \"$name\")\")\n  done\n}\n\n";
+  // A value given as --opt=value: bash makes "=" a word of its own (COMP_WORDBREAKS), or
+  // leaves the whole one word, whose value part is completed behind its "--opt=".
+  out += "_veskctl_joined() {\n  [[ $joined ]] && COMPREPLY=(\"${COMPREPLY[@]/#/$joined}\")\n";
+  out += "  return 0\n}\n\n";
   out += "_veskctl() {\n  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n";
-  out += "  local sub='' i\n  COMPREPLY=()\n";
+  out += "  local sub='' i joined=''\n  COMPREPLY=()\n";
+  out += "  if [[ $cur == = ]]; then\n    cur=''\n";
+  out += "  elif [[ $prev == = ]] && ((COMP_CWORD >= 2)); then\n";
+  out += "    prev=${COMP_WORDS[COMP_CWORD-2]}\n";
+  out += "  elif [[ $cur == --*=* ]]; then\n";
+  out += "    prev=${cur%%=*} joined=${cur%%=*}= cur=${cur#*=}\n  fi\n";
 
   // Options that take a value, so that their value is not taken for the subcommand.
   std::vector<std::string> valued;
@@ -441,7 +453,8 @@ std::string BashCompletion(const Cli& cli) {
   std::sort(valued.begin(), valued.end());
   valued.erase(std::unique(valued.begin(), valued.end()), valued.end());
   out += "  for ((i = 1; i < COMP_CWORD; i++)); do\n    case ${COMP_WORDS[i]} in\n";
-  out += "      " + Joined(valued, "|") + ") ((i++)) ;;\n";
+  out += "      " + Joined(valued, "|") +
+         ") if [[ ${COMP_WORDS[i+1]} == = ]]; then ((i += 2)); else ((i++)); fi ;;\n";
   out += "      -*) ;;\n      *) [[ -z $sub ]] && sub=${COMP_WORDS[i]} ;;\n    esac\n  done\n";
 
   out += "  case $prev in\n";
@@ -465,7 +478,7 @@ std::string BashCompletion(const Cli& cli) {
       } else {
         action = ":";
       }
-      out += "    " + Joined(names, "|") + ") " + action + "; return ;;\n";
+      out += "    " + Joined(names, "|") + ") " + action + "; _veskctl_joined; return ;;\n";
     }
   }
   out += "  esac\n";
@@ -499,9 +512,13 @@ std::vector<std::string> ZshOptionWords(const CLI::App& app) {
   std::vector<std::string> out;
   for (const CLI::Option* opt : OwnOptions(app)) {
     if (opt->get_positional()) continue;
-    std::vector<std::string> names;
+    std::vector<std::string> names, specs;
     for (const std::string& s : opt->get_snames()) names.push_back("-" + s);
     for (const std::string& l : opt->get_lnames()) names.push_back("--" + l);
+    // "--opt=": its value after "=" in the same word, or as the next word.
+    for (const std::string& n : names) {
+      specs.push_back(n + (TakesValue(opt) && n.rfind("--", 0) == 0 ? "=" : ""));
+    }
     const std::string description = "[" + ZshEscaped(opt->get_description()) + "]";
     std::string value;
     if (TakesValue(opt)) {
@@ -514,9 +531,9 @@ std::vector<std::string> ZshOptionWords(const CLI::App& app) {
       value = ":" + ZshEscaped(opt->get_type_name()) + ":" + action;
     }
     if (names.size() == 1) {
-      out.push_back("'" + names[0] + description + value + "'");
+      out.push_back("'" + specs[0] + description + value + "'");
     } else {
-      out.push_back("'(" + Joined(names, " ") + ")'{" + Joined(names, ",") + "}'" + description +
+      out.push_back("'(" + Joined(names, " ") + ")'{" + Joined(specs, ",") + "}'" + description +
                     value + "'");
     }
   }

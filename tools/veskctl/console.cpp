@@ -36,11 +36,22 @@ Console::Console(std::FILE* out, std::FILE* err, bool progress)
 void Console::Write(const std::string& text) {
   if (failed_ || text.empty()) return;
   ClearProgress();
+  if (outputClosed_) {
+    failed_ = true;
+    error_ = std::strerror(EBADF);
+    return;
+  }
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) {
     failed_ = true;
     error_ = errno != 0 ? std::strerror(errno) : "write error";
   }
+}
+
+void Console::OutputFailed(const std::string& why) {
+  if (failed_) return;
+  failed_ = true;
+  error_ = why;
 }
 
 bool Console::Flush() {

@@ -17,11 +17,17 @@ class Console {
 
   // Appends to standard output. After the first failure nothing more is written.
   void Write(const std::string& text);
+  // Standard output was closed when the tool started (and now holds the null device): the
+  // first write to it fails as a write to a closed descriptor does.
+  void OutputWasClosed() { outputClosed_ = true; }
   // Flushes standard output; false once any write or flush has failed.
   bool Flush();
   bool outputFailed() const { return failed_; }
   // Why the output failed, as the system says it.
   const std::string& outputError() const { return error_; }
+  // The output went to a file instead, which could not be written: the run ends as one whose
+  // output failed. Nothing more is written.
+  void OutputFailed(const std::string& why);
 
   // "veskctl: text" on standard error, after what standard output holds so far, so that the
   // two streams keep their order when they share a file.
@@ -38,6 +44,7 @@ class Console {
   bool progress_;
   size_t progressWidth_ = 0;
   bool failed_ = false;
+  bool outputClosed_ = false;
   std::string error_;
 };
 

@@ -70,6 +70,17 @@ bool ChooseDevice(const std::string& profileOption, std::string* error, std::str
   if (!vesk::sim::LoadProfile(source, &reason)) {
     if (reason.empty()) reason = source + ": cannot be loaded";
     *error = "cannot load device profile " + OneLine(reason);
+    // A bare word that is no file was meant as a built-in name: say which there are.
+    // ("builtin:NAME" says it itself.)
+    if (source.compare(0, sizeof kBuiltinPrefix - 1, kBuiltinPrefix) != 0 &&
+        source.find_first_of("./\\") == std::string::npos && !FileExists(source)) {
+      std::string names;
+      const std::vector<std::string> builtins = vesk::sim::BuiltinProfileNames();
+      for (size_t i = 0; i < builtins.size(); ++i) {
+        names += (i == 0 ? "" : i + 1 == builtins.size() ? " and " : ", ") + builtins[i];
+      }
+      *error += "; the built-in profiles are " + names;
+    }
     return false;
   }
   SetVariable(kProfileVariable, source);

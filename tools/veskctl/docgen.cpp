@@ -43,6 +43,22 @@ const char kEnvironmentMore[] =
     "the one beside the package or in the default install place. veskctl itself carries the "
     "library inside.\n";
 
+const char kCaptureFile[] =
+    ".SH THE CAPTURE FILE\n"
+    "\\fB\\-\\-capture\\fR \\fIFILE\\fR writes a regular file or nothing. \\fIFILE\\fR may "
+    "be a new name or a regular file, which is replaced; anything else is refused before the "
+    "device is touched, with exit status 2: an empty name, a directory, a device node, a FIFO, "
+    "a socket, a symbolic link (never followed: name the file itself), and on Windows a name "
+    "kept for a device (NUL, CON, COM1, ... also with an extension or a folder) or a path into "
+    "the device namespace. The capture is written to a temporary beside \\fIFILE\\fR "
+    "(\\fIFILE\\fR.\\fIpid\\fR\\-\\fIn\\fR.tmp, cut to fit where \\fIFILE\\fR's name "
+    "fits), created exclusively and never through a link, owner\\-only with "
+    "\\fB\\-\\-show\\-secrets\\fR, and renamed over \\fIFILE\\fR once the run has written "
+    "all its output with exit status 0 or 1. Any other end (also a signal, or standard output "
+    "closed when the tool started) leaves \\fIFILE\\fR as it was and no temporary. A closed "
+    "standard input, output or error is opened on the null device at start, so that no file "
+    "the tool opens can take its place.\n";
+
 const char kFilesAndJson[] =
     ".SH FILES\n"
     ".TP\n.I /usr/local/share/VeskCommands/schema/veskctl.schema.json\n"
@@ -51,6 +67,15 @@ const char kFilesAndJson[] =
     ".TP\n.I /usr/local/share/VeskCommands/schema/profile.schema.json\n"
     "The JSON Schema of device profiles, as \\fB\\-\\-profile\\fR reads and "
     "\\fB\\-\\-capture\\fR writes them.\n"
+    ".TP\n.I /usr/local/share/VeskCommands/systemd/veskctl-metrics.service\n"
+    "A systemd service that writes \\fBreport \\-o prometheus\\fR with \\fB\\-\\-output\\-file\\fR "
+    "for the node exporter's textfile collector; \\fIveskctl-metrics.timer\\fR beside it runs it "
+    "every 15 minutes.\n"
+    ".TP\n.I /usr/local/share/VeskCommands/windows/veskctl-metrics.xml\n"
+    "The same job as a scheduled task for the Windows exporter (\\fBschtasks /Create /XML\\fR).\n"
+    ".TP\n.I /usr/local/share/VeskCommands/prometheus/vesk.rules.yml\n"
+    "Prometheus recording and alerting rules over the metrics; the lowest firmware version "
+    "accepted is set in one rule of it.\n"
     ".TP\n.I /usr/local/share/doc/VeskCommands/docs/veskctl.md\n"
     "The tool's full documentation, with every example it shows run by the test suite.\n"
     ".SH JSON OUTPUT\n"
@@ -88,6 +113,7 @@ std::string Man(const veskctl::Cli& cli, const std::string& date) {
   ReplaceSpan(&text, kSourcesBefore, "cli.cpp", kSources);
   ReplaceSpan(&text, ".TH VESKCTL 1 \"\"", "\"\"", ".TH VESKCTL 1 \"" + date + "\"");
   InsertBefore(&text, ".SH EXAMPLES\n", kEnvironmentMore);
+  InsertBefore(&text, ".SH EXAMPLES\n", kCaptureFile);
   InsertBefore(&text, ".SH EXAMPLES\n", kFilesAndJson);
   return text + kSeeAlso;
 }

@@ -16,8 +16,9 @@
 #include "tools/veskctl/console.h"
 #include "tools/veskctl/device_choice.h"
 #include "tools/veskctl/doctor.h"
-#include "tools/veskctl/pending_file.h"
 #include "tools/veskctl/renderer.h"
+#include "tools/veskctl/safe_file.h"
+#include "tools/veskctl/standard_streams.h"
 #include "tools/veskctl/subcommand.h"
 #include "transport/unanswered.h"
 
@@ -26,11 +27,16 @@ namespace {
 
 class Tool {
  public:
+  explicit Tool(const StandardStreams& streams) {
+    if (streams.outputClosed) console_.OutputWasClosed();
+  }
   int Main(int argc, char** argv);
 
  private:
   // Ends the output: the renderer's end, the final flush.
   int Finish(int exitCode);
+  // The capture's name, refused before anything is done when it is no file to write.
+  int CheckCapture(const Subcommand& sub);
   int Fail(int exitCode, const std::string& message);
   int RunWithDevice(const Subcommand& sub);
   // The capture of a run that wrote its whole output; its exit code, or exitCode.
@@ -44,9 +50,11 @@ class Tool {
   Console console_{stdout, stderr, true};
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<Context> context_;
-  PendingFile captureFile_;
+  SafeFile captureFile_;
   std::unique_ptr<CaptureSession> capture_;
   bool captureWritten_ = false;
+  // Help is text in every form: no renderer's end follows it.
+  bool helpOnly_ = false;
 };
 
 int Tool::Fail(int exitCode, const std::string& message) {
@@ -54,7 +62,10 @@ int Tool::Fail(int exitCode, const std::string& message) {
 }
 
 int Tool::Finish(int exitCode) {
-  renderer_->End(exitCode, context_->errorMessage);
+  // A command line that was refused ran nothing: a form made for a report (metrics) has
+  // nothing true to say about it, and a collector keeps whatever stands on standard output.
+  const bool refused = exitCode == kExitUsage && renderer_->ReportOnly();
+  if (!helpOnly_ && !refused) renderer_->End(exitCode, context_->errorMessage);
   if (!console_.Flush()) {
     console_.Message("output could not be written: " + console_.outputError());
     captureFile_.Discard();
@@ -68,7 +79,8 @@ int Tool::StoreCapture(int exitCode) {
   if (!capture_) return exitCode;
   if (exitCode == kExitNoDevice) {
     captureFile_.Discard();
-    console_.Message("nothing to capture: no device answered; " + o_.capture + " was not written");
+    console_.Message("nothing to capture: no device answered; " + ShownPath(o_.capture) +
+                     " was not written");
     return exitCode;
   }
   // Only a run whose output is all out keeps its capture: one cut short by its reader
@@ -79,12 +91,12 @@ int Tool::StoreCapture(int exitCode) {
   }
   std::string text, error;
   if (capture_->log().incomplete()) {
-    error = o_.capture + ": not written, the recording ran out of memory";
+    error = ShownPath(o_.capture) + ": not written, the recording ran out of memory";
   } else {
     try {
       text = capture_->ProfileText();
     } catch (const std::exception& e) {
-      error = o_.capture + ": " + e.what();
+      error = ShownPath(o_.capture) + ": " + e.what();
     }
   }
   if (text.empty() || !captureFile_.Write(text, &error)) {
@@ -104,7 +116,7 @@ void Tool::PlaceCapture(int* exitCode) {
     *exitCode = kExitCaptureFailed;
     return;
   }
-  context_->Note("capture written to " + o_.capture +
+  context_->Note("capture written to " + ShownPath(o_.capture) +
                  (capture_->log().maskedReplies() != 0 ? " (secrets masked)" : ""));
 }
 
@@ -123,8 +135,10 @@ int Tool::RunWithDevice(const Subcommand& sub) {
   // The capture's file exists before anything is sent, so that a name that cannot be written
   // costs nothing; its secrets, when it keeps them, are for its owner alone.
   if (!o_.capture.empty() && sub.device == DeviceUse::kSession) {
-    if (!captureFile_.Create(o_.capture, o_.showSecrets, &error)) {
-      return Fail(kExitCaptureFailed, "cannot write the capture: " + error);
+    const SafeFile::Created created = captureFile_.Create(o_.capture, o_.showSecrets, &error);
+    if (created != SafeFile::Created::kOk) {
+      return Fail(created == SafeFile::Created::kRefused ? kExitUsage : kExitCaptureFailed,
+                  "cannot write the capture: " + error);
     }
     capture_ = std::make_unique<CaptureSession>(o_.showSecrets);
   }
@@ -136,7 +150,7 @@ int Tool::RunWithDevice(const Subcommand& sub) {
   }
   if (sub.device == DeviceUse::kOwn) {
     if (!o_.capture.empty())
-      context_->Note("a capture records a session; " + o_.capture + " was not written");
+      context_->Note("a capture records a session; " + ShownPath(o_.capture) + " was not written");
     return sub.run(*context_);
   }
 
@@ -157,6 +171,19 @@ int Tool::RunWithDevice(const Subcommand& sub) {
     VeskCommandDeInit();
   }
   return StoreCapture(exitCode);
+}
+
+int Tool::CheckCapture(const Subcommand& sub) {
+  if (cli_->app.get_option("--capture")->count() == 0 || sub.device == DeviceUse::kNone) {
+    return kExitSuccess;
+  }
+  std::string reason;
+  if (o_.capture.empty()) return Fail(kExitUsage, "--capture: FILE is empty");
+  if (sub.device == DeviceUse::kSession && !CheckTarget(o_.capture, &reason)) {
+    return Fail(kExitUsage, "cannot write the capture: " + ShownPath(o_.capture) + ": " + reason +
+                                "; a capture is written to a new name or a regular file");
+  }
+  return kExitSuccess;
 }
 
 int Tool::Main(int argc, char** argv) {
@@ -183,10 +210,16 @@ int Tool::Main(int argc, char** argv) {
   if (!renderer_) renderer_ = MakeRenderer(OutputForms()[0], console_);
   context_.reset(new Context{o_, *cli_, console_, *renderer_, {}, {}, {}, {}, {}});
   if (helpAsked) {
+    helpOnly_ = true;
     console_.Write(app.help());
     return Finish(kExitSuccess);
   }
   if (!parseError.empty()) return Finish(Fail(kExitUsage, parseError));
+  if (cli_->help->parsed()) {
+    const int helped = Help(*context_);
+    helpOnly_ = helped == kExitSuccess;
+    return Finish(helped);
+  }
   if (renderer_->ReportOnly() && (o_.version || !cli_->report->parsed())) {
     return Finish(Fail(kExitUsage, "-o " + o_.output + " goes with report only"));
   }
@@ -207,6 +240,8 @@ int Tool::Main(int argc, char** argv) {
     const int checked = chosen->check(*context_);
     if (checked != kExitSuccess) return Finish(checked);
   }
+  const int captureChecked = CheckCapture(*chosen);
+  if (captureChecked != kExitSuccess) return Finish(captureChecked);
   if (chosen->device == DeviceUse::kNone) return Finish(chosen->run(*context_));
   return Finish(RunWithDevice(*chosen));
 }
@@ -215,12 +250,14 @@ int Tool::Main(int argc, char** argv) {
 }  // namespace veskctl
 
 int main(int argc, char** argv) {
+  // Before anything is opened, so that no file of the tool's becomes its standard output.
+  const veskctl::StandardStreams streams = veskctl::OpenStandardStreams();
 #if !defined(_WIN32)
   // A reader that went away is an output failure like any other (exit 4), not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
   try {
-    veskctl::Tool tool;
+    veskctl::Tool tool(streams);
     return tool.Main(argc, argv);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "veskctl: internal error: %s\n", e.what());

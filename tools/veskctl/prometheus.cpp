@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 
 #include <VeskCommands.h>
 
@@ -58,27 +59,30 @@ size_t Utf8Length(const std::string& text, size_t i) {
 using Labels = std::vector<std::pair<std::string, std::string>>;
 
 // Families in the order they first appear, each with its samples together, as the format
-// requires.
+// requires. A series is written once: device bytes can list a component twice, or two names
+// that fold to the same label text, and a collector refuses a file that repeats a series, so
+// the first sample of a series stands and a later one is dropped.
 class Exposition {
  public:
   void Sample(const std::string& metric, const char* help, const Labels& labels,
               const std::string& value) {
+    std::string series = metric;
+    if (!labels.empty()) {
+      series += "{";
+      for (size_t i = 0; i < labels.size(); ++i) {
+        series += (i == 0 ? "" : ",") + labels[i].first + "=\"" +
+                  PrometheusLabelValue(labels[i].second) + "\"";
+      }
+      series += "}";
+    }
+    if (!written_.insert(series).second) return;
     auto it = index_.find(metric);
     if (it == index_.end()) {
       it = index_.emplace(metric, families_.size()).first;
       families_.push_back(
           {"# HELP " + metric + " " + help + "\n# TYPE " + metric + " gauge\n", ""});
     }
-    std::string line = metric;
-    if (!labels.empty()) {
-      line += "{";
-      for (size_t i = 0; i < labels.size(); ++i) {
-        line += (i == 0 ? "" : ",") + labels[i].first + "=\"" +
-                PrometheusLabelValue(labels[i].second) + "\"";
-      }
-      line += "}";
-    }
-    families_[it->second].second += line + " " + value + "\n";
+    families_[it->second].second += series + " " + value + "\n";
   }
 
   std::string Text() const {
@@ -89,6 +93,7 @@ class Exposition {
 
  private:
   std::map<std::string, size_t> index_;
+  std::set<std::string> written_;
   std::vector<std::pair<std::string, std::string>> families_;
 };
 
@@ -99,7 +104,32 @@ const ResultNode* Find(const std::vector<ResultNode>& nodes, const std::string& 
   return nullptr;
 }
 
-void Versions(const MetricSection& s, Exposition* e) {
+// A dotted version of one to four decimal parts, each below 10,000, as one number that orders
+// as the versions do (6.0.3.1120 is 6000000031120; missing parts are 0). Every such number is
+// written only when it is below 2^53, which a float64 sample holds exactly. False for any other
+// text.
+bool VersionNumber(const std::string& text, std::string* number) {
+  uint64_t parts[4] = {0, 0, 0, 0};
+  size_t part = 0, digits = 0;
+  for (const char c : text) {
+    if (c == '.') {
+      if (digits == 0 || ++part == 4) return false;
+      digits = 0;
+    } else if (c >= '0' && c <= '9' && digits < 4) {
+      parts[part] = parts[part] * 10 + static_cast<uint64_t>(c - '0');
+      ++digits;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  const uint64_t value = ((parts[0] * 10000 + parts[1]) * 10000 + parts[2]) * 10000 + parts[3];
+  if (value >= (uint64_t{1} << 53)) return false;
+  *number = std::to_string(value);
+  return true;
+}
+
+void Versions(const MetricSection& s, MetricSet set, Exposition* e) {
   if (Is(s, vesk::Row::GetCodeVersions)) {
     if (const ResultNode* bios = Find(s.result, "BiosVersion")) {
       e->Sample("vesk_bios_info", "The BIOS version.", {{"version", bios->value}}, "1");
@@ -108,6 +138,14 @@ void Versions(const MetricSection& s, Exposition* e) {
       for (const ResultNode& v : versions->children) {
         e->Sample("vesk_component_version_info", "Each firmware component's version.",
                   {{"component", v.name}, {"version", v.value}}, "1");
+      }
+      for (const ResultNode& v : versions->children) {
+        std::string number;
+        if (!VersionNumber(v.value, &number)) continue;
+        e->Sample("vesk_component_version_number",
+                  "Each component's dotted version as one number that orders as the versions "
+                  "do: parts of up to four digits, 6.0.3.1120 is 6000000031120.",
+                  {{"component", v.name}}, number);
       }
     }
   } else if (Is(s, vesk::Row::GetInterfaceVersion)) {
@@ -126,7 +164,7 @@ void Versions(const MetricSection& s, Exposition* e) {
       e->Sample("vesk_firmware_update_info", "The versions the firmware-update client reports.",
                 labels, "1");
     }
-  } else if (Is(s, vesk::Row::GetOrvState)) {
+  } else if (Is(s, vesk::Row::GetOrvState) && set == MetricSet::kAll) {
     if (const ResultNode* data = Find(s.result, "StateData")) {
       for (const ResultNode& v : data->children) {
         bool number = !v.value.empty() && v.value.size() < 20;
@@ -138,12 +176,12 @@ void Versions(const MetricSection& s, Exposition* e) {
       }
     }
   }
-  for (const StateSet& set : kStateSets) {
-    if (!Is(s, set.row)) continue;
+  for (const StateSet& state : kStateSets) {
+    if (!Is(s, state.row)) continue;
     // The state the firmware is in; the others are not listed, whose words only the library
     // holds.
-    if (const ResultNode* state = Find(s.result, set.leaf)) {
-      e->Sample(set.metric, set.help, {{set.metric, state->value}}, "1");
+    if (const ResultNode* leaf = Find(s.result, state.leaf)) {
+      e->Sample(state.metric, state.help, {{state.metric, leaf->value}}, "1");
     }
   }
 }
@@ -175,7 +213,8 @@ std::string PrometheusLabelValue(const std::string& text) {
 }
 
 std::string PrometheusReport(const std::vector<MetricSection>& sections, double seconds,
-                             bool success) {
+                             bool success, MetricSet set) {
+  const bool all = set == MetricSet::kAll;
   Exposition e;
   bool allRan = true;
   for (const MetricSection& s : sections) {
@@ -186,31 +225,41 @@ std::string PrometheusReport(const std::vector<MetricSection>& sections, double 
            "1 when every query ran or is not offered by this firmware; 0 when one failed, its "
            "firmware client is missing, the firmware stopped answering, or there was no device.",
            {}, success && allRan ? "1" : "0");
-  char duration[32];
-  std::snprintf(duration, sizeof duration, "%.3f", seconds);
-  e.Sample("vesk_report_duration_seconds", "How long the report took.", {}, duration);
+  if (all) {
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "%.3f", seconds);
+    e.Sample("vesk_report_duration_seconds", "How long the report took.", {}, duration);
+  }
   for (const MetricSection& s : sections) {
     Labels labels = {{"command", TrimTrailingBlanks(s.name)},
                      {"code", vesk::sim::CodeText(s.code)}};
     if (s.hasHandle) labels.push_back({"handle", std::to_string(s.handle)});
-    e.Sample("vesk_command_available",
-             "1 when the query's firmware client is there; 0 when it is missing.", labels,
-             s.available ? "1" : "0");
+    // The fleet's set keeps only the samples that say something is wrong, which the alerts
+    // look for; a query that ran well adds nothing to it.
+    if (all || !s.available) {
+      e.Sample("vesk_command_available",
+               "1 when the query's firmware client is there; 0 when it is missing.", labels,
+               s.available ? "1" : "0");
+    }
     if (!s.available) continue;
-    e.Sample("vesk_command_asked",
-             "1 when the query was put to the firmware; 0 when the report had stopped asking, "
-             "as the firmware no longer answered.",
-             labels, s.asked ? "1" : "0");
+    if (all || !s.asked) {
+      e.Sample("vesk_command_asked",
+               "1 when the query was put to the firmware; 0 when the report had stopped asking, "
+               "as the firmware no longer answered.",
+               labels, s.asked ? "1" : "0");
+    }
     if (!s.asked) continue;
-    e.Sample("vesk_command_status",
-             "The library's status of the query: 0 ran, 2066 not supported by this firmware, "
-             "any other a failure.",
-             labels, std::to_string(s.status));
-    if (s.hasFirmwareStatus) {
+    if (all || (s.status != 0 && s.status != VESK_STATUS_NOT_SUPPORTED)) {
+      e.Sample("vesk_command_status",
+               "The library's status of the query: 0 ran, 2066 not supported by this firmware, "
+               "any other a failure.",
+               labels, std::to_string(s.status));
+    }
+    if (s.hasFirmwareStatus && all) {
       e.Sample("vesk_command_firmware_status", "The status the firmware answered the query with.",
                labels, std::to_string(s.firmwareStatus));
     }
-    if (s.status == 0) Versions(s, &e);
+    if (s.status == 0) Versions(s, set, &e);
   }
   return e.Text();
 }

@@ -25,10 +25,16 @@ struct MetricSection {
   uint32_t handle = 0;
 };
 
+// Which series a report writes. kFleet is for very large fleets: the report's success, the
+// versions and the states, and of each query's series only the samples that say it is missing,
+// was not asked or failed; no duration, firmware statuses or ORV state data.
+enum class MetricSet : uint8_t { kAll, kFleet };
+
 // The exposition text. success is the report's own verdict; a query that is not available, not
 // asked, or failed other than as "not supported", makes the metric 0 whatever success says.
+// Every series appears once, whatever the device's replies repeat.
 std::string PrometheusReport(const std::vector<MetricSection>& sections, double seconds,
-                             bool success);
+                             bool success, MetricSet set = MetricSet::kAll);
 
 // A label value as the format writes it: \, " and line feeds escaped, bytes that are not UTF-8
 // replaced by U+FFFD.

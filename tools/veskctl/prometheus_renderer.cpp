@@ -9,6 +9,7 @@
 #include "tools/veskctl/console.h"
 #include "tools/veskctl/prometheus.h"
 #include "tools/veskctl/renderer.h"
+#include "tools/veskctl/safe_file.h"
 
 namespace veskctl {
 
@@ -16,9 +17,15 @@ namespace {
 
 class PrometheusRenderer : public Renderer {
  public:
-  explicit PrometheusRenderer(Console& console) : console_(console) {}
+  PrometheusRenderer(Console& console, MetricSet set) : console_(console), set_(set) {}
 
   bool ReportOnly() const override { return true; }
+
+  bool OutputToFile(const std::string& path, std::string* error) override {
+    toFile_ = true;
+    refused_ = file_.Create(path, false, error) != SafeFile::Created::kOk;
+    return !refused_;
+  }
 
   void Versions(const veskctl::Versions&) override {}
   void CommandList(const std::vector<ListedCommand>&) override {}
@@ -49,20 +56,36 @@ class PrometheusRenderer : public Renderer {
 
   void End(int exitCode, const std::string&) override {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started_;
-    console_.Write(
-        PrometheusReport(sections_, sections_.empty() ? 0 : took.count(), exitCode == 0));
+    const std::string text =
+        PrometheusReport(sections_, sections_.empty() ? 0 : took.count(), exitCode == 0, set_);
+    if (!toFile_) {
+      console_.Write(text);
+      return;
+    }
+    // A collector reads the old file until the new one is renamed over it whole. A file that
+    // could not be created gets nothing, and nothing goes to standard output instead.
+    std::string error;
+    if (!refused_ && !file_.Commit(text, &error)) console_.OutputFailed(error);
   }
 
  private:
   Console& console_;
+  const MetricSet set_;
   const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   std::vector<MetricSection> sections_;
+  SafeFile file_;
+  bool toFile_ = false;
+  bool refused_ = false;
 };
 
 }  // namespace
 
 std::unique_ptr<Renderer> MakePrometheusRenderer(Console& console) {
-  return std::make_unique<PrometheusRenderer>(console);
+  return std::make_unique<PrometheusRenderer>(console, MetricSet::kAll);
+}
+
+std::unique_ptr<Renderer> MakePrometheusFleetRenderer(Console& console) {
+  return std::make_unique<PrometheusRenderer>(console, MetricSet::kFleet);
 }
 
 }  // namespace veskctl

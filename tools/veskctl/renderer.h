@@ -52,6 +52,14 @@ class Renderer {
 
   // A form that renders a report and nothing else; the other subcommands refuse it.
   virtual bool ReportOnly() const { return false; }
+  // Sends the whole output to a file that appears only when complete, created now, before
+  // the device is touched. False with a one-line reason: this form cannot, or the file cannot
+  // be created there.
+  virtual bool OutputToFile(const std::string& path, std::string* error) {
+    (void)path;
+    *error = "this output form writes to standard output only";
+    return false;
+  }
 
   virtual void Versions(const veskctl::Versions& versions) = 0;
   virtual void CommandList(const std::vector<ListedCommand>& rows) = 0;

@@ -9,6 +9,7 @@ namespace veskctl {
 std::unique_ptr<Renderer> MakeTextRenderer(Console& console);
 std::unique_ptr<Renderer> MakeJsonRenderer(Console& console);
 std::unique_ptr<Renderer> MakePrometheusRenderer(Console& console);
+std::unique_ptr<Renderer> MakePrometheusFleetRenderer(Console& console);
 
 namespace {
 
@@ -22,6 +23,8 @@ const OutputForm kOutputForms[] = {
     {"normal", MakeTextRenderer},
     {"json", MakeJsonRenderer},
     {"prometheus", MakePrometheusRenderer},
+    // The fleet's series alone, for fleets too large for every query's series.
+    {"prometheus-fleet", MakePrometheusFleetRenderer},
 };
 
 }  // namespace

@@ -1,10 +1,13 @@
 // veskctl report: every query of the catalogue, each under its heading.
 #include <VeskCommands.h>
 
+#include <algorithm>
+
 #include "commands/reply_layouts.h"
 #include "protocol/wire.h"
 #include "tools/veskctl/command_names.h"
 #include "tools/veskctl/report_command.h"
+#include "tools/veskctl/safe_file.h"
 #include "tools/veskctl/subcommand.h"
 
 namespace veskctl {
@@ -42,7 +45,11 @@ bool ListedItems(const EnumeratedQuery& q, const CommandResult& list,
   const uint32_t count = r.U32(q.countOffset);
   if (!r.ok() || count > q.maxItems) return false;
   items->clear();
-  for (uint32_t i = 0; i < count; ++i) items->push_back(r.U32(q.itemsOffset + 4 * i));
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t item = r.U32(q.itemsOffset + 4 * i);
+    // An item listed twice is the same entry: asked once, it is reported once.
+    if (std::find(items->begin(), items->end(), item) == items->end()) items->push_back(item);
+  }
   return r.ok();
 }
 
@@ -103,12 +110,34 @@ CLI::App* DefineReport(CLI::App& app, Options* options) {
       ->delimiter(',');
   report->add_flag("--keep-going", o->keepGoing,
                    "Ask every query even after the firmware stopped answering");
+  report
+      ->add_option("--output-file", o->outputFile,
+                   "With -o prometheus: write the metrics to FILE, replaced whole when done "
+                   "(a temporary beside it, renamed), for a textfile collector")
+      ->type_name("FILE")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   report->footer(SubcommandFooter("report"));
   return report;
 }
 
 int CheckReport(Context& c) {
   const ReportOptions& o = c.options.report;
+  if (c.cli.report->get_option("--output-file")->count() != 0) {
+    if (!c.out.ReportOnly()) {
+      return c.Fail(kExitUsage, "--output-file goes with -o prometheus or -o prometheus-fleet");
+    }
+    // Refused before the device is touched, and created before it is, as the capture is; the
+    // metrics of a run without a device are still written.
+    std::string error;
+    if (!CheckTarget(o.outputFile, &error)) {
+      return c.Fail(kExitUsage, "cannot write the metrics: " + ShownPath(o.outputFile) + ": " +
+                                    (o.outputFile.empty() ? "no file named" : error) +
+                                    "; they are written to a new name or a regular file");
+    }
+    if (!c.out.OutputToFile(o.outputFile, &error)) {
+      return c.Fail(kExitOutputFailed, "cannot write the metrics: " + error);
+    }
+  }
   for (auto* names : {&o.only, &o.skip}) {
     for (const std::string& name : *names) {
       const vesk::CatalogueEntry* entry = ResolveCommand(name);
@@ -120,6 +149,13 @@ int CheckReport(Context& c) {
                                       " is an action; a report runs queries only");
       }
       (names == &o.only ? c.only : c.skip).insert(entry->code);
+    }
+  }
+  // Asked for and left out at once: the report would say nothing of it, and exit 0.
+  for (const uint32_t code : c.only) {
+    if (c.skip.count(code) != 0) {
+      return c.Fail(kExitUsage, TrimTrailingBlanks(vesk::FindCatalogueEntry(code)->name) +
+                                    " is named by both --only and --skip");
     }
   }
   return kExitSuccess;
