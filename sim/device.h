@@ -17,43 +17,58 @@ using Bytes = std::vector<uint8_t>;
 // How one message written to a connected client ends: its write, and what the read after it
 // gets. The device's answers, the reply rules' faults and a capture all say it this way.
 //
-// X(name, the reply rules' fault name ("" for none), written whole)
+// X(name, the reply rules' fault name ("" for none), written whole, carries the firmware's
+//   answer)
+// An end that carries the firmware's answer has its reply bytes: a reply rule may give them
+// beside its fault, else the firmware model answers as usual; the profile code reads this
+// column, so such a fault needs no code there.
 // clang-format off
 #define VESK_MESSAGE_ENDS(X)                                                                    \
   /* The next read completes with the reply.                                               */ \
-  X(kReply, "", true)                                                                           \
+  X(kReply, "", true, true)                                                                     \
   /* The next read never completes.                                                        */ \
-  X(kReadTimeout, "timeout", true)                                                              \
+  X(kReadTimeout, "timeout", true, false)                                                       \
   /* The next read completes with 0 bytes.                                                 */ \
-  X(kReadEmpty, "empty_read", true)                                                             \
+  X(kReadEmpty, "empty_read", true, false)                                                      \
   /* The next read cannot be started, and a non-empty reply stays queued for the read      */ \
   /* after it, as the firmware's answer does in a driver.                                  */ \
-  X(kReadError, "read_error", true)                                                             \
+  X(kReadError, "read_error", true, true)                                                       \
   /* The write never completes.                                                            */ \
-  X(kWriteTimeout, "write_timeout", false)                                                      \
+  X(kWriteTimeout, "write_timeout", false, false)                                               \
   /* The write cannot be started.                                                          */ \
-  X(kWriteError, "write_error", false)                                                          \
+  X(kWriteError, "write_error", false, false)                                                   \
   /* One byte fewer is written: the firmware never saw a whole message.                    */ \
-  X(kWriteShort, "short_write", false)
+  X(kWriteShort, "short_write", false, false)
 // clang-format on
 
 enum class MessageEnd {
-#define VESK_MESSAGE_END_ENUM(Name, FaultName, WrittenWhole) Name,
+#define VESK_MESSAGE_END_ENUM(Name, FaultName, WrittenWhole, CarriesAnswer) Name,
   VESK_MESSAGE_ENDS(VESK_MESSAGE_END_ENUM)
 #undef VESK_MESSAGE_END_ENUM
 };
 
-#define VESK_MESSAGE_END_COUNT(Name, FaultName, WrittenWhole) +1
+#define VESK_MESSAGE_END_COUNT(Name, FaultName, WrittenWhole, CarriesAnswer) +1
 constexpr uint8_t kMessageEndCount = 0 VESK_MESSAGE_ENDS(VESK_MESSAGE_END_COUNT);
 #undef VESK_MESSAGE_END_COUNT
 
 inline bool WrittenWhole(MessageEnd end) {
   switch (end) {
-#define VESK_MESSAGE_END_WHOLE(Name, FaultName, WrittenWhole) \
-  case MessageEnd::Name:                                      \
+#define VESK_MESSAGE_END_WHOLE(Name, FaultName, WrittenWhole, CarriesAnswer) \
+  case MessageEnd::Name:                                                     \
     return WrittenWhole;
     VESK_MESSAGE_ENDS(VESK_MESSAGE_END_WHOLE)
 #undef VESK_MESSAGE_END_WHOLE
+  }
+  return false;
+}
+
+inline bool CarriesAnswer(MessageEnd end) {
+  switch (end) {
+#define VESK_MESSAGE_END_ANSWER(Name, FaultName, WrittenWhole, CarriesAnswer) \
+  case MessageEnd::Name:                                                      \
+    return CarriesAnswer;
+    VESK_MESSAGE_ENDS(VESK_MESSAGE_END_ANSWER)
+#undef VESK_MESSAGE_END_ANSWER
   }
   return false;
 }

@@ -31,7 +31,7 @@ struct ScriptedAnswer {
 };
 
 // fuzz_command_reply: one command of the catalogue and the replies its messages get.
-//   row U8 (catalogue index, modulo 30), flags U8, [parameter: U8 length, bytes],
+//   row U8 (catalogue index, modulo the catalogue's size), flags U8, [parameter: U8 length, bytes],
 //   [text buffer size - 1: U16], first reply: U16 length, bytes; second reply: the rest.
 struct CommandReplyInput {
   static constexpr uint8_t kWithParameter = 1;

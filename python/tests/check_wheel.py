@@ -49,7 +49,8 @@ def check_windows_wheel(work, dll):
     with zipfile.ZipFile(wheel) as archive:
         names = archive.namelist()
         metadata = archive.read("vesk-1.0.0.dist-info/WHEEL").decode()
-    for wanted in ("vesk/VeskCommands.dll", "vesk/py.typed", "vesk/__main__.py"):
+    for wanted in ("vesk/VeskCommands.dll", "vesk/py.typed", "vesk/__main__.py",
+                   "vesk/_facts.py"):
         if wanted not in names:
             sys.exit(f"{wheel.name} lacks {wanted}")
     if "Root-Is-Purelib: false" not in metadata:

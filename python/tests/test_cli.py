@@ -8,7 +8,6 @@ import sys
 import pytest
 
 from conftest import LIBRARY, PACKAGE_DIR
-from vesk._catalogue import CATALOGUE
 
 VESKCTL = os.environ.get("VESKCTL", "")
 # A firmware whose host-interface client cannot be created (the second discovery fails), and
@@ -79,13 +78,6 @@ def test_a_missing_client_is_said_as_veskctl_says_it(args, tmp_path):
     if args[0] == "run":
         assert ours.returncode == 3 and "is not available: its firmware client is missing" \
             in ours.stderr
-
-
-@pytest.mark.skipif(not VESKCTL, reason="VESKCTL names no built veskctl")
-def test_the_catalogue_is_veskctls():
-    listed = json.loads(run([VESKCTL], ["list", "-o", "json"], "default").stdout)["commands"]
-    assert [(e.name, f"0x{e.code:08X}", e.type, e.parameter_size) for e in CATALOGUE] == [
-        (r["command"], r["code"], r["type"], r["parameter_size"]) for r in listed]
 
 
 @pytest.mark.parametrize("args, exit_code, message", [

@@ -5,6 +5,7 @@ from concurrent.futures import ThreadPoolExecutor
 import pytest
 
 import vesk
+from vesk._catalogue import CATALOGUE
 from conftest import commands_doc, doc_texts, header
 
 CODE_VERSIONS = 0x0400001A
@@ -169,7 +170,7 @@ def test_without_a_session_only_the_single_call_queries_work():
         assert len(library.fwu_version_record()) == 52
         with library:
             assert library.is_open
-            assert len(library.commands()) == 30
+            assert len(library.commands()) == len(CATALOGUE)
 
 
 def test_one_session_per_loaded_library_at_a_time():
@@ -181,7 +182,7 @@ def test_one_session_per_loaded_library_at_a_time():
             second.open()
         second.close()  # not its session: nothing happens
         assert first.is_open and not second.is_open
-        assert len(first.commands()) == 30
+        assert len(first.commands()) == len(CATALOGUE)
     finally:
         first.close()
     first.close()

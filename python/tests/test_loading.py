@@ -4,6 +4,7 @@ import os
 import pytest
 
 import vesk
+from vesk._catalogue import CATALOGUE
 from conftest import LIBRARY, ROOT
 
 
@@ -36,7 +37,7 @@ def test_default_lookup_goes_through_the_system_loader(run_python):
         with vesk.Library() as lib:
             print(json.dumps([lib.path, len(lib.commands())]))
     """, env=env)
-    assert result.out == ["libVeskCommands.so.1", 30]
+    assert result.out == ["libVeskCommands.so.1", len(CATALOGUE)]
 
 
 def test_a_named_library_that_cannot_be_loaded_is_an_error(monkeypatch, tmp_path):

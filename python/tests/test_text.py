@@ -2,11 +2,12 @@ import pytest
 
 from conftest import doc_texts
 from vesk import Field, parse_text, render_text
+from vesk._catalogue import CATALOGUE
 
 
 def test_every_documented_text_renders_back_exactly():
     texts = doc_texts()
-    assert len(texts) > 30
+    assert len(texts) >= len(CATALOGUE)  # at least one per command: the markers were found
     for marker, text in texts.items():
         assert render_text(parse_text(text)) == text, marker
 

@@ -7,6 +7,12 @@ The library is found by an explicit path, else the VESK_LIBRARY environment vari
 the default install place. See docs/python.md.
 """
 
+try:
+    from . import _facts  # noqa: F401
+except ImportError as missing:
+    raise ImportError("vesk: vesk/_facts.py is missing; the project's build writes it from the "
+                      "C++ sources (make test, or cmake --build)") from missing
+
 from ._library import (DEFAULT_RAW_CAPACITY, DEFAULT_TEXT_BUFFER_SIZE,
                        Command, Library, Result)
 from ._native import ENVIRONMENT_VARIABLE, library_candidates

@@ -9,6 +9,8 @@ import time
 from typing import Any, Dict, Iterable, List, Optional, Sequence, TextIO, Tuple
 
 from ._catalogue import CATALOGUE, entry
+from ._facts import (EXIT_COMMAND_FAILED, EXIT_NO_DEVICE, EXIT_OUTPUT_FAILED, EXIT_SUCCESS,
+                     EXIT_USAGE, HASH_HANDLES, ROW_CODES, WIRE_NUMBER_PATHS)
 from ._library import Command, Library, Result, _folded
 from ._native import ENVIRONMENT_VARIABLE
 from ._status import LibraryLoadError, Status, VeskError, status_name
@@ -16,43 +18,11 @@ from ._tree import Field, parse_text
 
 FORMAT_VERSION = 2
 
-EXIT_SUCCESS = 0
-EXIT_COMMAND_FAILED = 1
-EXIT_USAGE = 2
-EXIT_NO_DEVICE = 3
-EXIT_OUTPUT_FAILED = 4
-
-_ORV_STATE = 0x01000001
-_CONFIG_SERVER_INFO = 0x0400000A
-_CONFIG_SERVER_DATA = 0x0400004E
-_SELECTED_SERVICE_PROVIDER = 0x0900000A
-_CONNECTIVITY = 0x09000002
-_CONNECTIVITY_V2 = 0x0900000D
-_FWU_VERSION = 0x10000000
-_ENUMERATE_HASH_HANDLES = 0x0400002C
-_CERTIFICATE_HASH_ENTRY = 0x0400002D
-# The handle list's reply: a count at 16, then up to 32 handles of 4 bytes from 20.
-_HASH_HANDLES = (16, 20, 32)
-
-# The result paths whose values are numbers on the wire, for the JSON's "number" (code 0: any
-# command). veskctl holds the same table; the tests compare the two tools' documents.
-_CONNECTIVITY_IDENTIFIERS = ("SupportChannelIdentifier", "ServiceTypeInfo/ServiceTypeIdentifier",
-                             "ServiceContractInfo/ServiceTypeIdentifier")
-WIRE_NUMBER_PATHS = frozenset(
-    [(0, "Status")]
-    + [(_ORV_STATE, f"StateData/{name}") for name in (
-        "LinkStatus", "HwSku", "CryptoFuse", "FlashProtaction", "LastVRELResetReason")]
-    + [(_CONFIG_SERVER_INFO, "Port"), (_CONFIG_SERVER_DATA, "ServerPort"),
-       (_SELECTED_SERVICE_PROVIDER, "ServiceType"),
-       (_CONNECTIVITY, "ServiceContractInfo/Policy/SessionIdleTimeout"),
-       (_CONNECTIVITY_V2, "ServiceContractInfo/ContractStatus")]
-    + [(_CONNECTIVITY_V2, f"ServiceContractInfo/ProactivePolicy/{name}") for name in (
-        "HourOfDay", "MinuteOfHour", "PeriodicSessionDurationLimit")]
-    + [(code, path) for code in (_CONNECTIVITY, _CONNECTIVITY_V2)
-       for path in _CONNECTIVITY_IDENTIFIERS]
-    + [(_FWU_VERSION, name) for name in (
-        "Sku", "SBXVer", "NBXVer", "Vendor", "LastFwUpdateStatus", "HwSku",
-        "EnabledUpdateInterfaces")])
+_FWU_VERSION = ROW_CODES["FwuGetVersion"]
+_ENUMERATE_HASH_HANDLES = ROW_CODES["EnumerateHashHandles"]
+_CERTIFICATE_HASH_ENTRY = ROW_CODES["GetCertificateHashEntry"]
+# The handle list's reply: the offset of the count, of the handles (4 bytes each), the most.
+_HASH_HANDLES = HASH_HANDLES
 
 
 # Why a command in a report has no result.

@@ -2,41 +2,16 @@
 
 from __future__ import annotations
 
-import enum
 from typing import Any, Tuple
 
-
-class Status(enum.IntEnum):
-    """The statuses the library itself returns (the firmware's own status is a result line)."""
-
-    SUCCESS = 0
-    FAILURE = 1
-    NOTHING = 2
-    NOT_CONNECTED = 16
-    MALFORMED = 30
-    BAD_ARGUMENT = 36
-    NOT_SUPPORTED = 2066
-    EXCHANGE_FAILED = 2068
-
-
-_NAMES = {
-    Status.SUCCESS: "success",
-    Status.FAILURE: "failure",
-    Status.NOTHING: "nothing to work on",
-    Status.NOT_CONNECTED: "not connected",
-    Status.MALFORMED: "malformed response",
-    Status.BAD_ARGUMENT: "unknown command code or bad argument",
-    Status.NOT_SUPPORTED: "not supported by this firmware version",
-    Status.EXCHANGE_FAILED: "the exchange with the firmware failed",
-}
+# Status and its words are the library's, generated from the C++ list that owns them.
+from ._facts import STATUS_WORDS
+from ._facts import Status as Status
 
 
 def status_name(status: int) -> str:
     """The words for a library status; "unknown status" for a value the library never gives."""
-    try:
-        return _NAMES[Status(status)]
-    except ValueError:
-        return "unknown status"
+    return STATUS_WORDS.get(status, "unknown status")
 
 
 class VeskError(Exception):

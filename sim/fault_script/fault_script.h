@@ -10,6 +10,12 @@
 
 namespace vesk::win32 {
 
+// Whether a script may fail the call: every one but GetLastError, which only reports, so
+// that counting it would make a script depend on how often the device client asks.
+constexpr bool Scriptable(Call call) {
+  return call != Call::kGetLastError;
+}
+
 struct Win32Fault {
   Call call = Call::kReadFile;
   uint32_t nth = 1;    // the first failing call, counted from 1 since the script began

@@ -5,9 +5,7 @@ namespace vesk::win32 {
 bool ScriptedFaultsWin32::Trip(Call call) {
   failedLast_ = false;
   timeoutLast_ = false;
-  // GetLastError only reports; counting it would make a script depend on how often the
-  // device client asks.
-  if (call == Call::kGetLastError) return false;
+  if (!Scriptable(call)) return false;
   Win32FaultScript* script = source_ ? source_() : nullptr;
   if (script == nullptr) return false;
   failedLast_ = script->Trip(call, &error_, &timeoutLast_);

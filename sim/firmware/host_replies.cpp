@@ -118,9 +118,25 @@ bool FixedSize(Row row) {
     case Row::Unprovision:
     case Row::PartialUnprovision:
       return true;
-    default:
+    // Their length follows what they hold; a new row says which it is.
+    case Row::GetCodeVersions:
+    case Row::GetOrvState:
+    case Row::GetTcpipParameters:
+    case Row::GetAuditRecord:
+    case Row::GetConfServerFqdn:
+    case Row::GetPkiFqdnSuffix:
+    case Row::GetRemoteAccessConnectionStatus:
+    case Row::GetConfigServerData:
+    case Row::GetVrelAuditRecord:
+    case Row::EnumerateHashHandles:
+    case Row::GetCertificateHashEntry:
+    case Row::GetDataForConnectivityService:
+    case Row::GetDataForConnectivityServiceV2:
+    case Row::GetCurrentSelectedServiceProvider:
+    case Row::FwuGetVersion:
       return false;
   }
+  return false;
 }
 
 Bytes Fixed(const FirmwareModel& m, Row row) {

@@ -482,9 +482,10 @@ ReplyRule ReadRule(const Obj& o) {
       Fail(o.Path("fault"), "expected one of " + FaultNames());
     }
   }
-  // A read error leaves the firmware's answer queued, so it may say what that answer is.
-  if (reply != nullptr && fault != nullptr && rule.outcome != MessageEnd::kReadError) {
-    Fail(o.path(), "a rule needs either \"reply\" or \"fault\" (both only with read_error)");
+  // A fault that carries the firmware's answer may say what that answer is.
+  if (reply != nullptr && fault != nullptr && !CarriesAnswer(rule.outcome)) {
+    Fail(o.path(),
+         "a rule needs either \"reply\" or \"fault\" (both only with " + FaultNames(true) + ")");
   }
   return rule;
 }
@@ -524,13 +525,13 @@ win32::Win32Fault ReadWin32Fault(const Obj& o) {
     std::string names;
     for (int i = 0; i < win32::kCallCount; ++i) {
       const auto c = static_cast<win32::Call>(i);
-      if (c == win32::Call::kGetLastError) continue;
+      if (!win32::Scriptable(c)) continue;
       names += names.empty() ? "" : ", ";
       names += win32::CallName(c);
     }
     Fail(o.Path("call"), "expected one of " + names);
   }
-  if (f.call == win32::Call::kGetLastError) {
+  if (!win32::Scriptable(f.call)) {
     Fail(o.Path("call"), "GetLastError only reports the last failure and cannot fail");
   }
   if (const json* nth = o.Get("nth")) {

@@ -120,9 +120,9 @@ Exchange ProfileDevice::Serve(ClientSpec& client, const uint8_t* request, uint32
     }
     LogClientEvent(guid, "fault", FaultName(rule.outcome));
     Exchange e{rule.outcome, {}, rule.delayMs};
-    if (rule.outcome == MessageEnd::kReadError) {
-      // The firmware answers as usual; only the read that should fetch the answer fails,
-      // and the answer waits in the driver for the next one.
+    if (CarriesAnswer(rule.outcome)) {
+      // The firmware answers as usual; the fault is in fetching the answer, which waits in
+      // the driver for the next read.
       if (!rule.reply.empty()) {
         e.reply = rule.reply;
       } else if (client.hasModel) {

@@ -8,7 +8,8 @@ const struct {
   MessageEnd end;
   const char* name;
 } kMessageEnds[] = {
-#define VESK_MESSAGE_END_ROW(Name, FaultName, WrittenWhole) {MessageEnd::Name, FaultName},
+#define VESK_MESSAGE_END_ROW(Name, FaultName, WrittenWhole, CarriesAnswer) \
+  {MessageEnd::Name, FaultName},
     VESK_MESSAGE_ENDS(VESK_MESSAGE_END_ROW)
 #undef VESK_MESSAGE_END_ROW
 };
@@ -33,10 +34,10 @@ bool FaultFromName(const std::string& name, MessageEnd* end) {
   return false;
 }
 
-std::string FaultNames() {
+std::string FaultNames(bool carryingAnswerOnly) {
   std::string names;
   for (const auto& f : kMessageEnds) {
-    if (f.name[0] == '\0') continue;
+    if (f.name[0] == '\0' || (carryingAnswerOnly && !CarriesAnswer(f.end))) continue;
     if (!names.empty()) names += ", ";
     names += f.name;
   }

@@ -13,7 +13,8 @@ namespace vesk::sim {
 const char* FaultName(MessageEnd end);
 // False for a name that is no fault.
 bool FaultFromName(const std::string& name, MessageEnd* end);
-// The names, comma-separated, for a message that lists them.
-std::string FaultNames();
+// The names, comma-separated, for a message that lists them: all, or those of the faults
+// that carry the firmware's answer.
+std::string FaultNames(bool carryingAnswerOnly = false);
 
 }  // namespace vesk::sim

@@ -58,9 +58,16 @@ DWORD SimWin32::Deliver(const sim::Exchange& answer, uint8_t* buffer, DWORD size
     }
     case sim::MessageEnd::kReadEmpty:
       return ERROR_SUCCESS;
-    default:
+    // Played before a read gets here: the read fails at its start, or never completes, or
+    // has no answer waiting since the write failed.
+    case sim::MessageEnd::kReadError:
+    case sim::MessageEnd::kReadTimeout:
+    case sim::MessageEnd::kWriteTimeout:
+    case sim::MessageEnd::kWriteError:
+    case sim::MessageEnd::kWriteShort:
       return ERROR_GEN_FAILURE;
   }
+  return ERROR_GEN_FAILURE;
 }
 
 void SimWin32::FailRead(File& file) {
@@ -214,7 +221,11 @@ BOOL SimWin32::WriteFile(HANDLE handle, const void* buffer, DWORD size, DWORD* b
         // The firmware never saw a whole message, so no answer is owed: a read now waits
         // in vain, and the next whole request is answered as usual.
         break;
-      default:
+      // The write went through; the read after it meets the end.
+      case sim::MessageEnd::kReply:
+      case sim::MessageEnd::kReadTimeout:
+      case sim::MessageEnd::kReadEmpty:
+      case sim::MessageEnd::kReadError:
         file->answers.push_back(std::move(exchange));
         break;
     }

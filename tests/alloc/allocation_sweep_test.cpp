@@ -1,7 +1,8 @@
 // Every heap allocation made inside an export, failed in turn, once and from then on: as a
 // throwing operator new, and as a nothrow new that returns null. Whatever runs out, the
-// registry holds the catalogue's rows in one of its four shapes (0, 1, 29 or 30 commands),
-// a failed Init holds nothing, and nothing made inside an export outlives DeInit.
+// registry holds the catalogue's rows in one of its four shapes (none, the firmware-update
+// row, the host-interface rows, or all), a failed Init holds nothing, and nothing made
+// inside an export outlives DeInit.
 //
 // This program replaces the global allocation functions, so it is a test program of its own.
 #include <gtest/gtest.h>

@@ -190,5 +190,38 @@ TEST_F(VeskctlTest, WireNumbersAreJsonNumbersAndTextsStayTexts) {
   EXPECT_EQ(leaves.at("0x0400000A/Port")["number"], 8443);
 }
 
+bool Listed(const std::vector<WireNumberPath>& list, uint32_t code, const std::string& path) {
+  for (const WireNumberPath& p : list) {
+    if ((p.code == 0 || p.code == code) && path == p.path) return true;
+  }
+  return false;
+}
+
+TEST_F(VeskctlTest, EveryDecimalOfTheBuiltinFirmwaresIsAWireNumberOrAListedText) {
+  std::function<void(uint32_t, const std::string&, const json&)> walk =
+      [&](uint32_t code, const std::string& prefix, const json& nodes) {
+        for (const json& n : nodes) {
+          const std::string name = n["name"].get<std::string>();
+          const std::string path = prefix.empty() ? name : prefix + "/" + name;
+          uint64_t value = 0;
+          if (n["children"].empty() && PlainDecimal(n["value"].get<std::string>(), &value)) {
+            EXPECT_TRUE(Listed(WireNumberPaths(), code, path) || Listed(DecimalTexts(), code, path))
+                << std::hex << code << " " << path << " reads as a decimal: list it in "
+                << "tools/veskctl/wire_numbers.cpp, as a wire number or as a text";
+          }
+          walk(code, path, n["children"]);
+        }
+      };
+  for (const char* profile : {"default", "v5", "v2", "unprovisioned"}) {
+    SCOPED_TRACE(profile);
+    const json doc = json::parse(Veskctl({"report", "-o", "json", "--profile", profile}).out);
+    for (const json& c : doc["commands"]) {
+      const auto code =
+          static_cast<uint32_t>(std::stoul(c["code"].get<std::string>(), nullptr, 16));
+      if (!c["result"].is_null()) walk(code, "", c["result"]);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace veskctl

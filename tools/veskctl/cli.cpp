@@ -18,25 +18,25 @@
 namespace veskctl {
 
 const ExitCodeText kExitCodes[6] = {
-    {kExitSuccess, "Success."},
-    {kExitCommandFailed,
+    {kExitSuccess, "SUCCESS", "Success."},
+    {kExitCommandFailed, "COMMAND_FAILED",
      "A command failed: its library status is on standard error and in the JSON. In a run of "
      "several commands, at least one failed; in a report, at least one query failed other "
      "than as \"not supported\", could not be asked because its firmware client is missing, "
      "or was not asked because the firmware had stopped answering."},
-    {kExitUsage,
+    {kExitUsage, "USAGE",
      "Usage error: bad arguments, an unknown subcommand or command, bad hex, a parameter of the "
      "wrong size, an action without --yes, a query both in --only and --skip, a --capture FILE "
      "that is empty or no file to write (a device, FIFO, socket, directory or symbolic link). "
      "Nothing was sent, and standard output holds nothing but, with -o json, the error "
      "document."},
-    {kExitNoDevice,
+    {kExitNoDevice, "NO_DEVICE",
      "No device or no firmware client, or a device profile that cannot be loaded; for doctor, "
      "any check failed."},
-    {kExitOutputFailed,
+    {kExitOutputFailed, "OUTPUT_FAILED",
      "The output could not be written (standard output closed, also when it was closed at the "
      "start, or full, or its reader gone); the run stops there and keeps no capture."},
-    {kExitCaptureFailed,
+    {kExitCaptureFailed, "CAPTURE_FAILED",
      "The capture could not be written: it could not be created (no folder, no permission), and "
      "nothing was sent, or it could not be finished (no room), and FILE was left as it was."},
 };

@@ -25,6 +25,7 @@ constexpr int kExitCaptureFailed = 5;
 
 struct ExitCodeText {
   int code;
+  const char* name;  // for the Python package's EXIT_ constants
   const char* meaning;
 };
 extern const ExitCodeText kExitCodes[6];

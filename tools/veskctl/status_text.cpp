@@ -6,22 +6,11 @@ namespace veskctl {
 
 std::string StatusName(uint32_t status) {
   switch (status) {
-    case VESK_STATUS_SUCCESS:
-      return "success";
-    case VESK_STATUS_FAILURE:
-      return "failure";
-    case VESK_STATUS_NOTHING:
-      return "nothing to work on";
-    case VESK_STATUS_NOT_CONNECTED:
-      return "not connected";
-    case VESK_STATUS_MALFORMED:
-      return "malformed response";
-    case VESK_STATUS_BAD_ARGUMENT:
-      return "unknown command code or bad argument";
-    case VESK_STATUS_NOT_SUPPORTED:
-      return "not supported by this firmware version";
-    case VESK_STATUS_EXCHANGE_FAILED:
-      return "the exchange with the firmware failed";
+#define VESKCTL_STATUS_CASE(Name, Words) \
+  case VESK_STATUS_##Name:               \
+    return Words;
+    VESKCTL_STATUS_WORDS(VESKCTL_STATUS_CASE)
+#undef VESKCTL_STATUS_CASE
     default:
       return "unknown status";
   }

@@ -71,6 +71,13 @@ const std::vector<WireNumberPath>& WireNumberPaths() {
   return kPaths;
 }
 
+const std::vector<WireNumberPath>& DecimalTexts() {
+  // A code-version entry is the firmware's text: "1120" is a build's name, not a count.
+  static const std::vector<WireNumberPath> kTexts = {
+      {Code(Row::GetCodeVersions), "Versions/Build"}};
+  return kTexts;
+}
+
 bool PlainDecimal(const std::string& text, uint64_t* value) {
   // No sign, no leading zero, at most 19 digits: always fits in 64 bits.
   if (text.empty() || text.size() > 19 || (text.size() > 1 && text[0] == '0')) return false;

@@ -18,6 +18,10 @@ struct WireNumberPath {
   const char* path;  // names from the top, joined by '/'
 };
 const std::vector<WireNumberPath>& WireNumberPaths();
+// The values that read as decimals but are texts the firmware sent. A leaf of a built-in
+// firmware's report that reads as a decimal is in one of the two lists (a test holds it), so
+// that a new numeric field cannot be left out of the first unnoticed.
+const std::vector<WireNumberPath>& DecimalTexts();
 
 // The result tree as JSON: {name, value, children} for every node, and "number" beside
 // "value" where the value is a number on the wire and its text a plain decimal.

@@ -16,8 +16,12 @@
 #include "platform/win32_calls.h"
 #include "protocol/catalogue.h"
 #include "sim/clock.h"
+#include "sim/device.h"
 #include "sim/profile/builtin_profiles.h"
+#include "sim/profile/reply_faults.h"
+#include "sim/text/hex.h"
 #include "tests/support/served_device.h"
+#include "tests/support/sim_profiles.h"
 #include "tests/support/statuses.h"
 
 namespace vesk {
@@ -200,7 +204,10 @@ void RunWithFault(Call call, uint32_t nth, bool once) {
     }
     if (step.kind == Step::Kind::kInit && got.status == VESK_STATUS_SUCCESS) {
       const uint32_t count = VeskCommandGetNumOfSupportedCommands();
-      EXPECT_TRUE(count == 1 || count == 29 || count == 30) << count;
+      // Both clients, or one of them: the firmware-update client's row, or the others.
+      EXPECT_TRUE(count == kCatalogueSize || count == kHostInterfaceRows ||
+                  count == kCatalogueSize - kHostInterfaceRows)
+          << count;
     }
     // A fault that happened once, after Init, is over by the next step.
     if (once && !firedInInit && i > firedAt) {
@@ -368,6 +375,45 @@ TEST(DeviceFaults, ASendRefusedBeforeTheDriverKeepsTheConnectionForTheRawExchang
     EXPECT_EQ(session.Run(raw).status, VESK_STATUS_SUCCESS);
     session.Run({Step::Kind::kDeInit, 0, {}});
     session.ExpectNothingHeld();
+  }
+}
+
+// The library's answer to the first message that ends so: a new way for a message to end
+// stops the build here until it has its answer.
+uint32_t AnswerTo(sim::MessageEnd end) {
+  switch (end) {
+    case sim::MessageEnd::kReply:
+      return VESK_STATUS_SUCCESS;
+    case sim::MessageEnd::kReadTimeout:
+    case sim::MessageEnd::kReadEmpty:
+    case sim::MessageEnd::kReadError:
+    case sim::MessageEnd::kWriteTimeout:
+    case sim::MessageEnd::kWriteError:
+    case sim::MessageEnd::kWriteShort:
+      return VESK_STATUS_EXCHANGE_FAILED;
+  }
+  return VESK_STATUS_FAILURE;
+}
+
+TEST(DeviceFaults, EachFaultOfAReplyRuleHasItsAnswerAndTheNextCallReconnects) {
+  constexpr uint32_t kInterfaceVersion = 0x04000000;
+  for (uint8_t i = 0; i < sim::kMessageEndCount; ++i) {
+    const auto end = static_cast<sim::MessageEnd>(i);
+    const std::string fault = sim::FaultName(end);
+    if (fault.empty()) continue;  // a reply: no fault
+    SCOPED_TRACE(fault);
+    const std::string prefix = test::RequestPrefix(kInterfaceVersion);
+    const std::string rules = "\"replies\": [{\"request\": \"" + prefix + "\", \"fault\": \"" +
+                              fault + "\", \"times\": 1}, {\"request\": \"" + prefix +
+                              "\", \"reply\": \"" +
+                              sim::FormatHex(test::ReplyBuilder(kInterfaceVersion, 16)) + "\"}]";
+    test::ServedDevice device("{\"clients\": {\"" + std::string(test::kXoltGuidText) +
+                              "\": {\"max_message_length\": 512, " + rules + "}}}");
+    ASSERT_EQ(VeskCommandInit(), 0u);
+    char text[64];
+    EXPECT_EQ(VeskCommandInvoke(kInterfaceVersion, text, sizeof(text)), AnswerTo(end));
+    EXPECT_EQ(VeskCommandInvoke(kInterfaceVersion, text, sizeof(text)), 0u);
+    EXPECT_STREQ(text, "Status = 0\nVersion = 1.1\n");
   }
 }
 

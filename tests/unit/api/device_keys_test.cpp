@@ -1,4 +1,5 @@
-// Device-level profile keys and exchange faults, seen through the exported functions.
+// Device-level profile keys and reply rules, seen through the exported functions (the
+// library's answer to each device fault is in device_fault_sweep_test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +7,7 @@
 
 #include <VeskCommands.h>
 
-#include "sim/text/hex.h"
+#include "protocol/catalogue.h"
 #include "tests/support/served_device.h"
 #include "tests/support/sim_profiles.h"
 
@@ -48,27 +49,7 @@ TEST(ApiDevice, DeviceKeysDecideWhetherTheClientConnects) {
     SCOPED_TRACE(k.name);
     ServedDevice device(k.profile);
     EXPECT_EQ(VeskCommandInit(), k.init);
-    EXPECT_EQ(VeskCommandGetNumOfSupportedCommands(), k.init == 0 ? 29u : 0u);
-  }
-}
-
-TEST(ApiDevice, FaultsGive2068AndTheNextCallReconnects) {
-  const char* const kFaults[] = {"timeout",       "empty_read",  "read_error",
-                                 "write_timeout", "write_error", "short_write"};
-  for (const char* fault : kFaults) {
-    SCOPED_TRACE(fault);
-    const std::string prefix = RequestPrefix(kInterfaceVersion);
-    const std::string rules = "\"replies\": [{\"request\": \"" + prefix + "\", \"fault\": \"" +
-                              fault + "\", \"times\": 1}, {\"request\": \"" + prefix +
-                              "\", \"reply\": \"" +
-                              sim::FormatHex(ReplyBuilder(kInterfaceVersion, 16)) + "\"}]";
-    ServedDevice device("{\"clients\": {\"" + std::string(test::kXoltGuidText) +
-                        "\": {\"max_message_length\": 512, " + rules + "}}}");
-    ASSERT_EQ(VeskCommandInit(), 0u);
-    char text[64];
-    EXPECT_EQ(VeskCommandInvoke(kInterfaceVersion, text, sizeof(text)), 2068u);
-    EXPECT_EQ(VeskCommandInvoke(kInterfaceVersion, text, sizeof(text)), 0u);
-    EXPECT_STREQ(text, "Status = 0\nVersion = 1.1\n");
+    EXPECT_EQ(VeskCommandGetNumOfSupportedCommands(), k.init == 0 ? kHostInterfaceRows : 0u);
   }
 }
 

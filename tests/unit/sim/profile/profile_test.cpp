@@ -11,8 +11,10 @@
 #include <VeskCommands.h>
 
 #include "protocol/wire.h"
+#include "sim/fault_script/fault_script.h"
 #include "sim/profile/load.h"
 #include "sim/profile/process_device.h"
+#include "sim/profile/reply_faults.h"
 #include "tests/support/sim_support.h"
 
 namespace vesk::test {
@@ -157,6 +159,9 @@ TEST(SimProfile, FaultsDecideTheWriteAndTheRead) {
       {"read_error", MessageEnd::kReadError},   {"write_timeout", MessageEnd::kWriteTimeout},
       {"write_error", MessageEnd::kWriteError}, {"short_write", MessageEnd::kWriteShort},
   };
+  // A row for every message end but the reply: a new fault stops the build here.
+  static_assert(sizeof kCases / sizeof kCases[0] == sim::kMessageEndCount - 1,
+                "each fault of sim/device.h's list needs its row");
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.fault);
     auto device = MustLoad(
@@ -165,6 +170,18 @@ TEST(SimProfile, FaultsDecideTheWriteAndTheRead) {
     const Exchange e = ToXolt(*device, HostRequest(Row::GetCodeVersions));
     EXPECT_EQ(e.outcome, c.outcome);
   }
+}
+
+// The calls a fault script may fail, as the parser lists them: the names come from their
+// lists, so that a new call or fault needs no edit of the messages here.
+std::string ScriptableCallNames() {
+  std::string names;
+  for (int i = 0; i < win32::kCallCount; ++i) {
+    const auto call = static_cast<win32::Call>(i);
+    if (!win32::Scriptable(call)) continue;
+    names += (names.empty() ? "" : ", ") + std::string(win32::CallName(call));
+  }
+  return names;
 }
 
 TEST(SimProfile, ErrorsGiveSourcePositionOrKeyPathAndReason) {
@@ -202,19 +219,13 @@ TEST(SimProfile, ErrorsGiveSourcePositionOrKeyPathAndReason) {
       {"odd hex", WithXolt(R"({"replies": [{"reply": "010"}]})"),
        "t.json: " + client + ".replies[0].reply: odd number of hex digits"},
       {"unknown fault", WithXolt(R"({"replies": [{"fault": "timout"}]})"),
-       "t.json: " + client +
-           ".replies[0].fault: expected one of timeout, empty_read, read_error, write_timeout, "
-           "write_error, short_write"},
+       "t.json: " + client + ".replies[0].fault: expected one of " + sim::FaultNames()},
       {"reply and fault", WithXolt(R"({"replies": [{"reply": "", "fault": "timeout"}]})"),
        "t.json: " + client +
-           ".replies[0]: a rule needs either \"reply\" or \"fault\" (both only with "
-           "read_error)"},
+           ".replies[0]: a rule needs either \"reply\" or \"fault\" (both only with " +
+           sim::FaultNames(true) + ")"},
       {"unknown Win32 call", R"({"device": {"win32_faults": [{"call": "ReadFileEx"}]}})",
-       "t.json: device.win32_faults[0].call: expected one of SetupDiGetClassDevsW, "
-       "SetupDiEnumDeviceInterfaces, SetupDiGetDeviceInterfaceDetailW, "
-       "SetupDiDestroyDeviceInfoList, CreateFileW, DeviceIoControl, ReadFile, WriteFile, "
-       "CancelIoEx, GetOverlappedResult, CreateEventW, WaitForSingleObject, CloseHandle, "
-       "FormatMessageW, LocalAlloc, LocalFree"},
+       "t.json: device.win32_faults[0].call: expected one of " + ScriptableCallNames()},
       {"Win32 fault without a call", R"({"device": {"win32_faults": [{"nth": 2}]}})",
        "t.json: device.win32_faults[0]: a fault needs \"call\", the name of a Win32 function"},
       {"GetLastError cannot fail", R"({"device": {"win32_faults": [{"call": "GetLastError"}]}})",
