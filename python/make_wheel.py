@@ -52,6 +52,9 @@ def run(*command: str, cwd: Path) -> None:
 
 
 def pure_wheel(work: Path) -> Path:
+    if not (HERE / "vesk" / "_facts.py").is_file():
+        sys.exit("make_wheel: python/vesk/_facts.py is missing; a native build writes it "
+                 "(cmake --build of the release or debug preset)")
     source = work / "source"
     shutil.copytree(HERE, source, ignore=shutil.ignore_patterns(
         "tests", "build", "*.egg-info", "__pycache__", "make_wheel.py"))

@@ -35,11 +35,13 @@ steps() {
       # The shipped files alone, without the tests: cpack installs what is built.
       local only=(-DVESK_BUILD_TESTS=OFF -DVESK_BUILD_BENCH=OFF
                   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON)
-      for preset in windows windows-x64 release; do
+      # The native build first: it writes the Python package's generated tables, which every
+      # wheel carries.
+      for preset in release windows windows-x64; do
         cmake --preset "$preset" "${only[@]}"
         targets=(VeskCommands vesk_notices veskctl)
         if [ "$preset" = release ]; then
-          targets+=(veskctl_docs)
+          targets+=(veskctl_docs vesk_python_facts)
         else
           targets+=(VeskCommands_msvc_import_library)
         fi
