@@ -12,7 +12,7 @@ endif
 SHELL := bash
 .SHELLFLAGS := -euo pipefail -c
 
-.PHONY: test demo deps asan clang format-check windows windows-stress bench package fuzz fleet
+.PHONY: test demo deps asan clang format-check windows windows-stress bench package fuzz fleet reproduce
 
 deps:
 	scripts/install-deps.sh native
@@ -80,22 +80,39 @@ bench: deps
 #                               wheel vesk-<version>-py3-none-win32.whl with the x86 DLL inside
 #   build/windows-x64/packages  VeskCommands-<version>-win64.zip (x64, and -debug.zip) and the
 #                               wheel vesk-<version>-py3-none-win_amd64.whl with the x64 DLL
-# The wheels are built offline with Debian's setuptools, wheel and pip.
+# The wheels are built offline with Debian's setuptools, wheel and pip. Every archive and
+# wheel holds THIRD-PARTY-NOTICES and a CycloneDX bill of materials (also beside each archive,
+# as <archive>.cdx.json); the same commit gives the same bytes (`make reproduce` checks it):
+# every time stamp is SOURCE_DATE_EPOCH, by default the last commit's time.
 PYTHON ?= /usr/bin/python3
+RELEASE_EPOCH := $(or $(SOURCE_DATE_EPOCH),$(shell git log -1 --format=%ct 2>/dev/null),0)
+package: export SOURCE_DATE_EPOCH = $(RELEASE_EPOCH)
 package: deps
 	scripts/install-deps.sh windows
 	cmake --preset release
 	cmake --build --preset release -j$(JOBS)
+	rm -rf build/release/packages build/windows/packages build/windows-x64/packages
 	$(PYTHON) python/make_wheel.py build/release/packages
 	cd build/release && cpack
 	cmake --preset windows
 	cmake --build --preset windows -j$(JOBS)
-	$(PYTHON) python/make_wheel.py build/windows/packages --dll build/windows/VeskCommands.dll
+	$(PYTHON) python/make_wheel.py build/windows/packages --dll build/windows/VeskCommands.dll \
+	  --notices build/windows/THIRD-PARTY-NOTICES --components build/windows/release-components.json
 	cd build/windows && cpack
 	cmake --preset windows-x64
 	cmake --build --preset windows-x64 -j$(JOBS)
-	$(PYTHON) python/make_wheel.py build/windows-x64/packages --dll build/windows-x64/VeskCommands.dll
+	$(PYTHON) python/make_wheel.py build/windows-x64/packages \
+	  --dll build/windows-x64/VeskCommands.dll --notices build/windows-x64/THIRD-PARTY-NOTICES \
+	  --components build/windows-x64/release-components.json
 	cd build/windows-x64 && cpack
+
+# `make package` from two clean clones of HEAD, in two folders, one after the other, under two
+# umasks, compared byte for byte (the first difference shown by diffoscope); WHAT=quick builds
+# only the x86 DLL's files, as CI does.
+WHAT ?= full
+reproduce: deps
+	scripts/install-deps.sh windows
+	JOBS=$(JOBS) scripts/reproduce.sh $(WHAT)
 
 # Every fuzz target under libFuzzer for SECONDS seconds each, all at once (one core each, as
 # many at a time as there are cores), on its corpus and dictionary; see docs/fuzzing.md.

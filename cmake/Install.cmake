@@ -86,9 +86,12 @@ function(vesk_install_split_debug target destination)
   set(split ${PROJECT_BINARY_DIR}/split-debug/${name}.debug)
   file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/split-debug)
   # cpack installs each component on its own, "debug" first, so whichever runs first makes the
-  # debug file and both take that one: objcopy stamps a Windows image with the time, and a file
-  # made again a second later would not match the checksum the stripped binary names.
-  set(make_split "
+  # debug file and both take that one. objcopy stamps a Windows image with SOURCE_DATE_EPOCH.
+  set(make_split "")
+  if(DEFINED VESK_SOURCE_DATE_EPOCH)
+    set(make_split "set(ENV{SOURCE_DATE_EPOCH} \"${VESK_SOURCE_DATE_EPOCH}\")")
+  endif()
+  string(APPEND make_split "
     if(\"$<TARGET_FILE:${target}>\" IS_NEWER_THAN \"${split}\")
       execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --only-keep-debug
                               \"$<TARGET_FILE:${target}>\" \"${split}\" COMMAND_ERROR_IS_FATAL ANY)
@@ -109,3 +112,34 @@ endif()
 if(TARGET veskctl)
   vesk_install_split_debug(veskctl ${CMAKE_INSTALL_BINDIR})
 endif()
+if(COMMAND vesk_link_map)
+  vesk_link_map(VeskCommands)
+  if(TARGET veskctl)
+    vesk_link_map(veskctl)
+  endif()
+endif()
+
+# THIRD-PARTY-NOTICES: the licence texts of what the shipped binaries carry, from the Debian
+# packages this build took them from (made at every build, rewritten only when it changes),
+# and the same list as JSON for the archives' bills of materials. In both archives, since
+# the debug files describe the same binaries.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+if(WIN32)
+  set(vesk_release_platform windows)
+else()
+  set(vesk_release_platform linux)
+endif()
+if(NOT DEFINED VESK_NOTICES)
+  set(VESK_NOTICES ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES)
+  set(VESK_COMPONENTS_JSON ${PROJECT_BINARY_DIR}/release-components.json)
+endif()
+add_custom_target(vesk_notices ALL
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/release/components.py
+          --platform ${vesk_release_platform} --cxx ${CMAKE_CXX_COMPILER}
+          --objdump ${CMAKE_OBJDUMP} --title "${PROJECT_NAME} ${PROJECT_VERSION}"
+          --notices ${VESK_NOTICES} --json ${VESK_COMPONENTS_JSON}
+  BYPRODUCTS ${VESK_NOTICES} ${VESK_COMPONENTS_JSON}
+  COMMENT "Listing the third-party components and their notices"
+  VERBATIM)
+install(FILES ${VESK_NOTICES} DESTINATION ${VESK_DOC_DESTINATION})
+install(FILES ${VESK_NOTICES} DESTINATION ${VESK_DOC_DESTINATION} COMPONENT debug)

@@ -102,7 +102,10 @@ def main():
             (work / "as-x64").mkdir()
             claimed = work / "as-x64" / "VeskCommands.dll"
             claimed.write_bytes(bytes(image))
-            wheel = make_wheel(work / "as-x64" / "wheels", "--dll", str(claimed))
+            built = Path(sys.argv[2]).parent
+            wheel = make_wheel(work / "as-x64" / "wheels", "--dll", str(claimed),
+                               "--notices", str(built / "THIRD-PARTY-NOTICES"),
+                               "--components", str(built / "release-components.json"))
             if not wheel.name.endswith("-py3-none-win_amd64.whl"):
                 sys.exit(f"an x86-64 header made {wheel.name}")
 
