@@ -10,25 +10,14 @@
 #include <sstream>
 #include <string>
 
+#include "tests/windows/check_helpers.h"
 #include "tools/veskctl/safe_file.h"
 
 namespace {
 
-int failures = 0;
-
-void Check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::printf("FAIL: %s\n", what.c_str());
-    ++failures;
-  }
-}
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using vesk::wincheck::Check;
+using vesk::wincheck::failures;
+using vesk::wincheck::Read;
 
 bool Exists(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");

@@ -15,23 +15,13 @@
 
 #include <windows.h>
 
+#include "tests/windows/check_helpers.h"
+
 namespace {
 
-int failures = 0;
-
-void Check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::printf("FAIL: %s\n", what.c_str());
-    ++failures;
-  }
-}
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using vesk::wincheck::Check;
+using vesk::wincheck::failures;
+using vesk::wincheck::Read;
 
 // Every entry of a folder with its attributes and text.
 std::map<std::string, std::string> Snapshot(const std::string& folder) {
